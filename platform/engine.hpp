@@ -1,0 +1,200 @@
+#pragma once
+// The engine: one scene at a time, the frame loop, time, the stored
+// preferences and their file, input, random numbers, tweens, timed
+// sequences, physics queries and scene loading.
+//
+// A frame: the input source fills the input state; scaled time moves on by
+// the frame time times the time scale; every component that was live and
+// enabled when the frame began gets its start step (the first time) and its
+// per-frame step; timed sequences and tweens advance; bodies fall and
+// trigger volumes report entries; destroyed objects go; then a requested
+// scene load is carried out.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/input.hpp"
+#include "platform/log.hpp"
+#include "platform/object.hpp"
+#include "platform/preference_store.hpp"
+#include "platform/random.hpp"
+#include "platform/scene.hpp"
+#include "platform/sequence.hpp"
+#include "platform/tween.hpp"
+
+namespace fk {
+
+class Camera;
+class Collider;
+struct Ray;
+
+struct RaycastHit {
+    GameObject* object = nullptr;  // the rigidbody's object when the collider belongs to one
+    Collider* collider = nullptr;
+    Vec3 point{};
+    float distance = 0;
+};
+
+class Engine {
+public:
+    struct Options {
+        std::filesystem::path contentDir;
+        // Folder of the preferences file; none keeps the preferences in memory only.
+        std::optional<std::filesystem::path> dataDir;
+        float frameTime = 1.0f / 60.0f;
+        uint32_t seed = 1;
+        bool echoLog = false;
+    };
+
+    explicit Engine(Options options);
+    ~Engine();  // writes unsaved preferences
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The content folder this build was made with.
+    static std::filesystem::path defaultContentDir();
+    // Where the preferences live unless told otherwise: $FIVE_KEYS_DATA_DIR,
+    // else the player's data folder.
+    static std::filesystem::path defaultDataDir();
+
+    Log& log() { return log_; }
+    PreferenceStore& prefs() { return prefs_; }
+    Random& random() { return random_; }
+    Input& input() { return input_; }
+    Tweens& tweens() { return tweens_; }
+    SequenceScheduler& sequences() { return sequences_; }
+    const Options& options() const { return options_; }
+
+    // ---- scenes ------------------------------------------------------------
+    // The build list (content/build.json): scene names in build order.
+    const std::vector<std::string>& build() const { return buildNames_; }
+    int buildIndexOf(std::string_view name) const;
+
+    // Loads a scene at once (boot and tests). False, with the reason logged
+    // and counted as an error, when it could not be loaded; the current
+    // scene then stays.
+    bool loadNow(std::string_view name);
+    bool loadNow(int buildIndex);
+    // Builds a scene from JSON text at once, as if it were a file named
+    // `label` (tests and tools).
+    bool loadFromText(std::string_view text, std::string_view label, std::string name = "test", int buildIndex = -1);
+
+    // Requests a load after the current frame. A name or index the build does
+    // not hold is logged and refused.
+    void loadScene(std::string_view name);
+    void loadScene(int buildIndex);
+    bool loadPending() const { return pending_.has_value(); }
+
+    Scene& scene() { return *scene_; }
+    bool hasScene() const { return scene_ != nullptr; }
+    int activeBuildIndex() const { return scene_ ? scene_->buildIndex() : -1; }
+    const std::string& activeSceneName() const;
+
+    // Lookups in the active scene (live objects only).
+    GameObject* find(std::string_view name) const;
+    GameObject* findWithTag(std::string_view tag) const;
+
+    // Keeps an object (a root, with its children) through scene loads.
+    void dontDestroyOnLoad(GameObject& object);
+    // Destroys an object and its children at the end of the frame.
+    void destroy(GameObject& object);
+
+    // ---- frames and time ---------------------------------------------------
+    // Called at the start of every frame to fill the input state.
+    void setInputSource(std::function<void(Input&)> source) { inputSource_ = std::move(source); }
+    void step();
+    void stepFrames(int frames);
+    // Steps whole frames until at least `seconds` of unscaled time have passed.
+    void stepSeconds(double seconds);
+
+    float timeScale() const { return timeScale_; }
+    void setTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
+    float fixedFrameTime() const { return options_.frameTime; }
+    float deltaTime() const { return deltaTime_; }
+    float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+    double time() const { return time_; }
+    double unscaledTime() const { return unscaledTime_; }
+    uint64_t frameCount() const { return frameCount_; }
+
+    int screenWidth() const { return screenWidth_; }
+    int screenHeight() const { return screenHeight_; }
+    void setScreenSize(int width, int height);
+
+    // The first live, enabled camera on an object tagged "MainCamera".
+    Camera* mainCamera() const;
+
+    // ---- physics -----------------------------------------------------------
+    // The nearest solid collider hit within maxDistance. Trigger volumes are
+    // never hit by rays: they are zones to walk into, not surfaces.
+    std::optional<RaycastHit> raycast(const Ray& ray, float maxDistance) const;
+    static constexpr float gravity = 9.81f;
+
+    // ---- errors and quitting -----------------------------------------------
+    // Content errors and refused loads: logged with an "error: " prefix and counted.
+    void reportError(std::string_view message);
+    int errorCount() const { return errorCount_; }
+    void quit();
+    bool quitRequested() const { return quitRequested_; }
+
+    // Writes the preferences now when they hold unsaved changes.
+    void savePreferences();
+    const std::optional<PreferenceFile>& preferenceFile() const { return preferenceFile_; }
+
+private:
+    friend class GameObject;
+    struct PendingLoad {
+        std::string name;
+        int buildIndex;
+    };
+
+    bool readBuild();
+    bool install(std::unique_ptr<Scene> scene);
+    void wakeAndStart(Scene& scene);
+    void stepPhysics();
+    void reportTriggers();
+    void finishDestroys();
+    void saveWhenDue();
+
+    Options options_;
+    Log log_;
+    PreferenceStore prefs_;
+    std::optional<PreferenceFile> preferenceFile_;
+    Random random_;
+    Input input_;
+    Tweens tweens_;
+    SequenceScheduler sequences_;
+    std::function<void(Input&)> inputSource_;
+
+    std::vector<std::string> buildNames_;
+    std::vector<std::string> buildFiles_;
+    std::unique_ptr<Scene> scene_;
+    std::optional<PendingLoad> pending_;
+    std::vector<std::weak_ptr<GameObject>> toDestroy_;
+    std::vector<std::shared_ptr<Component>> walk_;
+
+    struct TriggerPair {
+        const Collider* trigger;
+        const Collider* other;
+        bool operator==(const TriggerPair&) const = default;
+    };
+    std::vector<TriggerPair> touching_;
+
+    float timeScale_ = 1;
+    float deltaTime_ = 0;
+    float unscaledDeltaTime_ = 0;
+    double time_ = 0;
+    double unscaledTime_ = 0;
+    uint64_t frameCount_ = 0;
+    std::optional<double> unsavedSince_;
+    int screenWidth_ = 1920;
+    int screenHeight_ = 1080;
+    int errorCount_ = 0;
+    bool quitRequested_ = false;
+};
+
+}  // namespace fk

@@ -1,0 +1,89 @@
+#pragma once
+// The stored preferences: a process-wide table of 32-bit integers and texts
+// under case-sensitive keys. Reads and writes are in-memory hash-table
+// operations; persistence to one crash-safe file is the job of
+// PreferenceFile below, which the engine drives (at scene loads, at quit and
+// at most a second after the first unsaved change).
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+
+namespace fk {
+
+class Log;
+
+class PreferenceStore {
+public:
+    // Absent keys, and keys holding the other type, read as 0 and "".
+    int32_t getInt(std::string_view key) const;
+    const std::string& getString(std::string_view key) const;
+    void setInt(std::string_view key, int32_t value);
+    void setString(std::string_view key, std::string_view value);
+    bool hasKey(std::string_view key) const;
+    void deleteAll();
+
+    // True when something changed since the last markSaved().
+    bool dirty() const { return dirty_; }
+    void markSaved() { dirty_ = false; }
+
+    std::size_t size() const { return entries_.size(); }
+
+    using Value = std::variant<int32_t, std::string>;
+    // Every entry, in no particular order (for the file writer and tools).
+    void forEach(const std::function<void(const std::string&, const Value&)>& visit) const;
+
+private:
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> entries_;
+    bool dirty_ = false;
+};
+
+// The store's file in the player's data folder. Writes go to a temporary file
+// that is flushed and renamed over the old one, so a crash leaves either the
+// old file or the new one.
+class PreferenceFile {
+public:
+    explicit PreferenceFile(std::filesystem::path path);
+
+    // The default folder: $XDG_DATA_HOME/five-keys, else ~/.local/share/five-keys.
+    static std::filesystem::path defaultFolder();
+    static constexpr const char* fileName = "preferences.store";
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // Fills `store` from the file. A missing file gives an empty store. A file
+    // that cannot be read as a store is moved aside under a time-stamped name,
+    // a warning goes to the log, and the store starts empty. Returns false
+    // only in that last case.
+    bool load(PreferenceStore& store, Log& log) const;
+
+    // Writes the whole store and marks it saved. Returns false (with a
+    // warning in the log) when the file could not be written.
+    bool save(PreferenceStore& store, Log& log) const;
+
+    // The file's bytes for `store`: what save() writes. Keys come out sorted,
+    // so the same store always gives the same bytes.
+    static std::string encode(const PreferenceStore& store);
+
+    // Reads file bytes into `out`, replacing what it held, and leaves it not
+    // dirty. On bytes that are not a whole, intact store it returns false,
+    // leaves `out` as it was and, when `why` is given, points it at the fault.
+    static bool decode(std::string_view bytes, PreferenceStore& out, std::string_view* why = nullptr);
+
+    // Where a damaged `file` is moved: "<file>.corrupt-20261223T182300Z" for
+    // the UTC time `now`, with "-1", "-2"... added while that name is taken.
+    static std::filesystem::path asideName(const std::filesystem::path& file, std::time_t now);
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace fk
