@@ -170,6 +170,7 @@ public:
     static void describe(TypeBuilder<ParticleSystem>& t);
     bool playOnAwake = false;
     float duration = 1;
+    bool loop = false;
 
     void awake() override;
     void update() override;

@@ -141,6 +141,10 @@ public:
     void quit();
     bool quitRequested() const { return quitRequested_; }
 
+    // Runs a component's wake step (once). The object layer calls it when an
+    // object becomes live in a running scene.
+    static void wake(Component& component);
+
     // Writes the preferences now when they hold unsaved changes.
     void savePreferences();
     const std::optional<PreferenceFile>& preferenceFile() const { return preferenceFile_; }
@@ -177,9 +181,10 @@ private:
     std::vector<std::weak_ptr<GameObject>> toDestroy_;
     std::vector<std::shared_ptr<Component>> walk_;
 
+    // Colliders by component id: an id is never reused, an address may be.
     struct TriggerPair {
-        const Collider* trigger;
-        const Collider* other;
+        uint64_t trigger;
+        uint64_t other;
         bool operator==(const TriggerPair&) const = default;
     };
     std::vector<TriggerPair> touching_;

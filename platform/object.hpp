@@ -77,6 +77,10 @@ public:
     // once; it ends after its last step or when this component goes away.
     void startSequence(Sequence sequence);
 
+    // Logs, once per component and `what`, that a reference the content
+    // should have set is empty; the caller then skips the step that needed it.
+    void reportMissing(std::string_view what);
+
     template <class T>
     Ref<T> ref() {
         return Ref<T>(std::dynamic_pointer_cast<T>(shared_from_this()));
@@ -91,6 +95,7 @@ private:
     uint64_t id_ = 0;
     bool woke_ = false;
     bool started_ = false;
+    std::vector<std::string> reported_;
 };
 
 class GameObject : public std::enable_shared_from_this<GameObject> {
@@ -176,6 +181,10 @@ public:
     Component& addComponent(const TypeInfo& type);
     template <class T>
     T& addComponent();
+
+    // Calls the handler of that name on every component of this object that
+    // has one (enabled or not). Returns whether any did.
+    bool sendMessage(std::string_view handler, int32_t argument = 0);
 
     Ref<GameObject> ref() { return Ref<GameObject>(shared_from_this()); }
 

@@ -201,8 +201,10 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-    template <class M>
-    TypeBuilder& field(std::string name, M T::*member) {
+    // `Owner` is T or a base of it (a field declared by a base class).
+    template <class M, class Owner>
+        requires std::is_base_of_v<Owner, T>
+    TypeBuilder& field(std::string name, M Owner::*member) {
         info_.fields.push_back({std::move(name), [member](Component& c, const nlohmann::json& j, const LoadContext& ctx) {
                                     return FieldCodec<M>::read(j, static_cast<T&>(c).*member, ctx);
                                 }});

@@ -1,0 +1,41 @@
+# Shared by the scripts: the repository root and installing what they need.
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$ROOT"
+
+# ensure_packages PACKAGE...: installs the Debian packages that are missing,
+# through apt-get when running as root; otherwise prints the command and stops.
+ensure_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "installing: ${missing[*]}"
+        DEBIAN_FRONTEND=noninteractive apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    else
+        echo "missing Debian packages; install them with:" >&2
+        echo "  sudo apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+}
+
+BUILD_PACKAGES=(cmake make g++ nlohmann-json3-dev)
+TEST_PACKAGES=(libgtest-dev libgmock-dev)
+WEB_PACKAGES=(emscripten node-acorn)
+BENCH_PACKAGES=(libbenchmark-dev)
+
+JOBS="$(nproc 2>/dev/null || echo 2)"
+
+# configure_and_build DIR [CMAKE ARGS...]
+configure_and_build() {
+    local dir="$1"
+    shift
+    cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
+    cmake --build "$dir" -j "$JOBS"
+}
