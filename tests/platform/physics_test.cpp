@@ -153,3 +153,23 @@ TEST(CameraProjection, RaysAndScreenPointsAgree) {
 
 }  // namespace
 }  // namespace fk::test
+
+namespace fk::test {
+namespace {
+
+TEST(SpriteBounds, FollowTheSpritesSizeAndTheObjectsTransform) {
+    TestGame game({{"s", R"({"objects": [
+      {"name": "Poster", "position": [1, 2, 3], "scale": [2, 3, 1],
+       "components": [{"type": "SpriteRenderer", "sprite": {"name": "moon", "width": 4, "height": 2}}]},
+      {"name": "Blank", "components": [{"type": "SpriteRenderer"}]}
+    ]})"}});
+    game.load(0);
+    Vec3 min, max;
+    ASSERT_TRUE(game.object("Poster").getComponent<SpriteRenderer>()->bounds(min, max));
+    EXPECT_EQ(min, (Vec3{-3, -1, 3}));
+    EXPECT_EQ(max, (Vec3{5, 5, 3}));
+    EXPECT_FALSE(game.object("Blank").getComponent<SpriteRenderer>()->bounds(min, max));
+}
+
+}  // namespace
+}  // namespace fk::test
