@@ -3,6 +3,7 @@
 //   fivekeys [--seconds S]      boots the first scene, plays S seconds of game
 //                               time (default 5) and prints the log
 //   fivekeys --script FILE      plays a script of runner commands and checks it
+//   fivekeys --console          plays runner commands typed one per line
 //
 // Options: --seed N, --data DIR (also --data-dir), --content DIR, --quiet.
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "app/console.hpp"
 #include "app/runner.hpp"
 #include "platform/engine.hpp"
 
@@ -21,9 +23,11 @@ namespace {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: fivekeys [--seconds S | --script FILE] [--seed N] [--data DIR] [--content DIR] [--quiet]\n"
+                 "usage: fivekeys [--seconds S | --script FILE | --console] [--seed N] [--data DIR]\n"
+                 "                [--content DIR] [--quiet]\n"
                  "  --seconds S    game time to run headless, in seconds (default 5)\n"
                  "  --script FILE  run a script of runner commands at 1/60 s frames\n"
+                 "  --console      play by typing runner commands, one per line\n"
                  "  --seed N       seed of the random generator (default 1)\n"
                  "  --data DIR     folder of the saved preferences (a script run uses a\n"
                  "                 temporary folder unless given one; the game uses\n"
@@ -93,6 +97,7 @@ int main(int argc, char** argv) {
     double seconds = 5;
     double seed = 1;
     std::string script;
+    bool console = false;
     fk::Engine::Options options;
     options.contentDir = fk::Engine::defaultContentDir();
     options.echoLog = true;
@@ -104,6 +109,7 @@ int main(int argc, char** argv) {
         else if ((arg == "--data" || arg == "--data-dir") && hasValue) options.dataDir = argv[++i];
         else if (arg == "--content" && hasValue) options.contentDir = argv[++i];
         else if (arg == "--script" && hasValue) script = argv[++i];
+        else if (arg == "--console") console = true;
         else if (arg == "--quiet") options.echoLog = false;
         else {
             usage();
@@ -114,6 +120,12 @@ int main(int argc, char** argv) {
     if (!script.empty()) return runScript(script, options);
 
     if (!options.dataDir) options.dataDir = fk::Engine::defaultDataDir();
+    if (console) {
+        fk::Engine engine(options);
+        fk::runConsole(engine, std::cin, std::cout);
+        engine.quit();
+        return 0;
+    }
     fk::Engine engine(options);
     engine.log().write("preferences: " + engine.preferenceFile()->path().string());
     if (!engine.loadNow(0)) return 1;
