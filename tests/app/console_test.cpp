@@ -24,7 +24,8 @@ TEST(Console, ReportsTheSceneTheLitButtonsAndTheObjectAheadAfterEachCommand) {
     std::ostringstream out;
     runConsole(game.engine(), in, out);
     const std::string text = out.str();
-    EXPECT_THAT(text, HasSubstr("scene \"hall\", time scale 1\nbuttons: \"Pause\"\nin view: \"Statue\" at 3.5 units\n"));
+    // The ray leaves the camera at its near plane, 0.3 units ahead.
+    EXPECT_THAT(text, HasSubstr("scene \"hall\", time scale 1\nbuttons: \"Pause\"\nin view: \"Statue\" at 3.2 units\n"));
     EXPECT_THAT(text, HasSubstr("line 2: unknown command \"nonsense\""));
     // A slip does not end the game: the next command still runs.
     EXPECT_EQ(game->prefs().getString("Chapter"), "One");
