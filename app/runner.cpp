@@ -36,7 +36,14 @@ bool parseBool(const std::string& text, bool& out) {
     return true;
 }
 
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string inQuotes(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
 
 // The middle of what an object occupies: its box when it has one.
 Vec3 centreOf(const GameObject& object) {

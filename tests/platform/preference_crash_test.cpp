@@ -10,8 +10,11 @@
 #include <cerrno>
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -79,6 +82,16 @@ char readByte(int fd) {
     ::_exit(0);
 }
 
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) != 0;  // also true on hang-up or error: the blocking read sorts those out
+}
+
 TEST(PreferenceCrash, KilledWhileSavingLeavesOneWholeStore) {
     const std::string expectA = PreferenceFile::encode(storeA());
     const std::string expectB = PreferenceFile::encode(storeB());
@@ -86,7 +99,7 @@ TEST(PreferenceCrash, KilledWhileSavingLeavesOneWholeStore) {
 
     // After which save the child reports a second time; the kill lands some
     // way into the saves that follow.
-    const int killPoints[] = {1, 2, 7, 50, 120};
+    const int killPoints[] = {2, 5, 20, 60, 150};
     for (int signalAfter : killPoints) {
         SCOPED_TRACE("killed after save " + std::to_string(signalAfter));
         test::TempDir dir;
@@ -104,7 +117,24 @@ TEST(PreferenceCrash, KilledWhileSavingLeavesOneWholeStore) {
         ::close(pipeFds[1]);
 
         const char first = readByte(pipeFds[0]);
-        const char second = signalAfter == 1 ? first : readByte(pipeFds[0]);
+        // While the child goes on saving, read the file the way the next
+        // launch would if the game died at that instant. Each read lands
+        // somewhere different inside a save, and so does the kill that
+        // follows, since it waits for the read in progress.
+        int reads = 0;
+        int torn = 0;
+        std::size_t tornSize = 0;
+        if (first == 'S') {
+            do {
+                const std::string bytes = readFile(file);
+                ++reads;
+                if (bytes != expectA && bytes != expectB) {
+                    ++torn;
+                    tornSize = bytes.size();
+                }
+            } while (!readable(pipeFds[0]));
+        }
+        const char second = first == 'S' ? readByte(pipeFds[0]) : first;
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -112,6 +142,7 @@ TEST(PreferenceCrash, KilledWhileSavingLeavesOneWholeStore) {
         ASSERT_EQ(first, 'S') << "the child's first save failed";
         ASSERT_EQ(second, 'S') << "a later save in the child failed";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended on its own: " << status;
+        EXPECT_EQ(torn, 0) << "of " << reads << " reads during saves; one held " << tornSize << " bytes";
 
         Log log;
         PreferenceStore loaded;

@@ -76,6 +76,15 @@ std::string sealed(std::string_view records, std::size_t count, std::string_view
     return body + "end " + std::to_string(count) + " " + hex + "\n";
 }
 
+// Compares file images without dumping a few hundred kilobytes on failure.
+testing::AssertionResult sameBytes(std::string_view got, std::string_view want) {
+    if (got == want) return testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+    return testing::AssertionFailure() << "sizes " << got.size() << " and " << want.size() << ", first difference at byte "
+                                       << at;
+}
+
 // What a store holds, as a plain comparable value.
 std::map<std::string, PreferenceStore::Value> contents(const PreferenceStore& store) {
     std::map<std::string, PreferenceStore::Value> out;
@@ -389,12 +398,12 @@ TEST(PreferenceEncoding, SameContentsGiveSameBytes) {
     }
 
     const std::string bytes = PreferenceFile::encode(forward);
-    EXPECT_EQ(PreferenceFile::encode(backward), bytes);
-    EXPECT_EQ(PreferenceFile::encode(forward), bytes);
+    EXPECT_TRUE(sameBytes(PreferenceFile::encode(backward), bytes));
+    EXPECT_TRUE(sameBytes(PreferenceFile::encode(forward), bytes));
 
     PreferenceStore decoded;
     ASSERT_TRUE(PreferenceFile::decode(bytes, decoded));
-    EXPECT_EQ(PreferenceFile::encode(decoded), bytes);
+    EXPECT_TRUE(sameBytes(PreferenceFile::encode(decoded), bytes));
 }
 
 TEST(PreferenceDecoding, HandBuiltFileIsAccepted) {
@@ -663,7 +672,7 @@ TEST_F(PreferenceFileTest, SaveThenLoadRoundTrips) {
 
     ASSERT_TRUE(prefs.save(store, log)) << log.last();
     EXPECT_FALSE(store.dirty());
-    EXPECT_EQ(readFile(file()), PreferenceFile::encode(store));
+    EXPECT_TRUE(sameBytes(readFile(file()), PreferenceFile::encode(store)));
 
     PreferenceStore loaded = sentinelStore();
     ASSERT_TRUE(prefs.load(loaded, log)) << log.last();
