@@ -277,6 +277,7 @@ void Engine::step() {
     ++frameCount_;
     sequences_.setNow(time_);
     tweens_.setNow(time_);
+    debugLines_.clear();
 
     if (scene_) {
         // The walk is fixed when the frame begins: objects switched on or off,
@@ -331,9 +332,12 @@ void Engine::setScreenSize(int width, int height) {
 
 Camera* Engine::mainCamera() const {
     if (!scene_) return nullptr;
-    for (Camera* camera : scene_->findAll<Camera>())
-        if (camera->gameObject().compareTag("MainCamera")) return camera;
-    return nullptr;
+    // Asked every frame by the gaze: walk the scene without building a list.
+    Camera* found = nullptr;
+    scene_->forEachEnabled<Camera>([&](Camera& camera) {
+        if (!found && camera.gameObject().compareTag("MainCamera")) found = &camera;
+    });
+    return found;
 }
 
 // ---- physics ------------------------------------------------------------------------
@@ -426,19 +430,21 @@ void Engine::reportTriggers() {
 std::optional<RaycastHit> Engine::raycast(const Ray& ray, float maxDistance) const {
     if (!scene_) return std::nullopt;
     std::optional<RaycastHit> best;
-    for (BoxCollider* c : scene_->findAll<BoxCollider>()) {
-        if (c->isTrigger) continue;
+    // Cast every frame by the gaze: walk the scene without building a list.
+    scene_->forEachEnabled<BoxCollider>([&](BoxCollider& box) {
+        const BoxCollider* c = &box;
+        if (c->isTrigger) return;
         const GameObject& object = c->gameObject();
         // In the box's own space the ray stays a line with the same parameter.
         const Vec3 origin = object.inverseTransformPoint(ray.origin);
         const Vec3 direction = object.inverseTransformPoint(ray.origin + ray.direction) - origin;
         const Vec3 half = c->size * 0.5f;
         const float t = slab(origin, direction, c->center - half, c->center + half);
-        if (t < 0 || t > maxDistance) continue;
-        if (best && t >= best->distance) continue;
+        if (t < 0 || t > maxDistance) return;
+        if (best && t >= best->distance) return;
         Rigidbody* body = bodyOf(object);
-        best = RaycastHit{body ? &body->gameObject() : &c->gameObject(), c, ray.origin + ray.direction * t, t};
-    }
+        best = RaycastHit{body ? &body->gameObject() : &box.gameObject(), &box, ray.origin + ray.direction * t, t};
+    });
     return best;
 }
 

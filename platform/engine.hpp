@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/debug_lines.hpp"
 #include "platform/input.hpp"
 #include "platform/log.hpp"
 #include "platform/object.hpp"
@@ -68,6 +69,7 @@ public:
     Input& input() { return input_; }
     Tweens& tweens() { return tweens_; }
     SequenceScheduler& sequences() { return sequences_; }
+    DebugLines& debugLines() { return debugLines_; }
     const Options& options() const { return options_; }
 
     // ---- scenes ------------------------------------------------------------
@@ -172,6 +174,7 @@ private:
     Input input_;
     Tweens tweens_;
     SequenceScheduler sequences_;
+    DebugLines debugLines_;
     std::function<void(Input&)> inputSource_;
 
     std::vector<std::string> buildNames_;

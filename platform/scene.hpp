@@ -43,12 +43,17 @@ public:
     template <class T>
     std::vector<T*> findAll() const {
         std::vector<T*> out;
+        forEachEnabled<T>([&](T& t) { out.push_back(&t); });
+        return out;
+    }
+    // The same walk without building a list, for queries made every frame.
+    template <class T, class Visit>
+    void forEachEnabled(Visit&& visit) const {
         for (const auto& object : objects_) {
             if (object->destroyed() || !object->activeInHierarchy()) continue;
             for (const auto& c : object->components())
-                if (auto* t = dynamic_cast<T*>(c.get()); t && c->enabled) out.push_back(t);
+                if (auto* t = dynamic_cast<T*>(c.get()); t && c->enabled) visit(*t);
         }
-        return out;
     }
 
 private:
