@@ -1,37 +1,16 @@
 // The level controller's per-frame step in a furnished house: about 200
 // colliders, the centre ray on a key. Reports allocations per step (goal 0).
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include "bench/alloc_counter.hpp"
 #include "level/raycastscript.hpp"
 #include "platform/components.hpp"
 #include "platform/engine.hpp"
 #include "state/keys.hpp"
-
-namespace {
-
-std::atomic<long long> allocations{0};
-
-}  // namespace
-
-// Counts every allocation of the process; memory comes from malloc, so the
-// matching deletes hand it back to free.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -75,12 +54,12 @@ void BM_ControllerFrame(benchmark::State& state) {
         return;
     }
 
-    const long long before = allocations.load();
+    const uint64_t before = fk::bench::allocations();
     for (auto _ : state) {
         controller->update();
         engine.debugLines().clear();  // as every frame begins
     }
-    const long long made = allocations.load() - before;
+    const uint64_t made = fk::bench::allocations() - before;
     state.counters["allocs_per_op"] =
         benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
     state.counters["colliders"] = static_cast<double>(engine.scene().findAll<fk::BoxCollider>().size());
