@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/input.hpp"
@@ -69,6 +71,15 @@ public:
     Tweens& tweens() { return tweens_; }
     SequenceScheduler& sequences() { return sequences_; }
     const Options& options() const { return options_; }
+
+    // State of a kit or layer that lasts for the application run: one T per
+    // engine, made (default-constructed) on first use, kept across scene loads.
+    template <class T>
+    T& runState() {
+        auto& slot = runStates_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
 
     // ---- scenes ------------------------------------------------------------
     // The build list (content/build.json): scene names in build order.
@@ -173,6 +184,7 @@ private:
     Tweens tweens_;
     SequenceScheduler sequences_;
     std::function<void(Input&)> inputSource_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> runStates_;
 
     std::vector<std::string> buildNames_;
     std::vector<std::string> buildFiles_;
