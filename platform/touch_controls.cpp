@@ -103,6 +103,16 @@ float axis(Engine& engine, std::string_view name) {
     return input.axis(name);
 }
 
+bool pointerWentDownOn(Engine& engine, const GameObject& object) {
+    if (!engine.input().down(pointer)) return false;
+    const Camera* camera = engine.mainCamera();
+    if (!camera) return false;
+    const float vx = engine.input().axis("Pointer X") / static_cast<float>(engine.screenWidth());
+    const float vy = engine.input().axis("Pointer Y") / static_cast<float>(engine.screenHeight());
+    const auto hit = engine.raycast(camera->viewportPointToRay(vx, vy), camera->farClip);
+    return hit && (&hit->collider->gameObject() == &object || hit->object == &object);
+}
+
 bool keyHeld(Engine& engine, std::string_view key) { return engine.input().held(key); }
 
 bool setShown(GameObject& object, bool shown) {

@@ -81,6 +81,11 @@ float axis(Engine& engine, std::string_view name);
 // Whether a keyboard key is held ("G").
 bool keyHeld(Engine& engine, std::string_view key);
 
+// The pointer's key, and whether it went down this frame on a collider of
+// `object`, seen through the main camera at "Pointer X", "Pointer Y".
+inline constexpr std::string_view pointer = "Pointer";
+bool pointerWentDownOn(Engine& engine, const GameObject& object);
+
 // Shows or hides the touch button on `object`; false when it has none.
 bool setShown(GameObject& object, bool shown);
 
