@@ -62,6 +62,7 @@ public:
 class TouchLookArea : public TouchButton {
 public:
     static void describe(TypeBuilder<TouchLookArea>& t);
+    TouchLookArea() { control = "look"; }
 };
 
 namespace touch {
