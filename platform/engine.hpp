@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/debug_lines.hpp"
@@ -71,6 +73,15 @@ public:
     SequenceScheduler& sequences() { return sequences_; }
     DebugLines& debugLines() { return debugLines_; }
     const Options& options() const { return options_; }
+
+    // State of a kit or layer that lasts for the application run: one T per
+    // engine, made (default-constructed) on first use, kept across scene loads.
+    template <class T>
+    T& runState() {
+        auto& slot = runStates_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
 
     // ---- scenes ------------------------------------------------------------
     // The build list (content/build.json): scene names in build order.
@@ -176,6 +187,7 @@ private:
     SequenceScheduler sequences_;
     DebugLines debugLines_;
     std::function<void(Input&)> inputSource_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> runStates_;
 
     std::vector<std::string> buildNames_;
     std::vector<std::string> buildFiles_;
