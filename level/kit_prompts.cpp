@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "level/raycastscript.hpp"
 #include "platform/components.hpp"
 #include "platform/engine.hpp"
 #include "platform/kit_objects.hpp"
-#include "platform/level_objectives.hpp"
 #include "platform/reflection.hpp"
 #include "platform/touch_controls.hpp"
 #include "state/keys.hpp"
@@ -41,11 +41,11 @@ void PlayerRay::onLookAt(GameObject& object) {
         log("assign owi value ???");
         log(object.name());
         furniture_ = object.ref();
-        const LevelObjectives* objectives = findLevelObjectives(engine());
+        const raycastscript* controller = raycastscript::Instance.get();
         for (int n = 1; n <= 4; ++n) {
             const bool current = engine().prefs().getInt(keys::level(n)) == 1;
             // Without a level controller there is no objective to wait for.
-            const bool open = objectives && !objectives->objectiveDone(n);
+            const bool open = controller && !controller->objectiveDone(n);
             if (current || open) show("slide", Prompt::Slide, true);
         }
         furnitureKind_ = 1;

@@ -62,6 +62,12 @@ public:
     // The action button.
     void openbox();
 
+    // The objective flag of level position 1 ... 5 (B1 ... B5).
+    bool objectiveDone(int levelPosition) const {
+        const bool flags[] = {B1, B2, B3, B4, B5};
+        return levelPosition >= 1 && levelPosition <= 5 && flags[levelPosition - 1];
+    }
+
 private:
     Sequence delay2();
     Sequence delay3();

@@ -5,23 +5,14 @@
 
 #include "level/kit_fixture.hpp"
 #include "level/kit_prompts.hpp"
+#include "level/raycastscript.hpp"
 #include "platform/components.hpp"
 #include "platform/kit_objects.hpp"
-#include "platform/level_objectives.hpp"
 #include "platform/reflection.hpp"
 #include "platform/touch_controls.hpp"
 #include "state/keys.hpp"
 
 namespace fk::test {
-
-// Stands in for the level controller's objective flags.
-class FakeObjectives : public Component, public LevelObjectives {
-public:
-    static void describe(TypeBuilder<FakeObjectives>& t) { t.field("done", &FakeObjectives::done); }
-    std::vector<int32_t> done = std::vector<int32_t>(5, 0);
-    bool objectiveDone(int position) const override { return done.at(static_cast<std::size_t>(position - 1)) != 0; }
-};
-FK_REGISTER_COMPONENT(FakeObjectives);
 
 namespace {
 
@@ -93,11 +84,12 @@ TEST(KitPrompts, DrawerOffersSlideByLevelFlagsAndObjectiveFlags) {
         {2, {true, true, true, true, true}, true},      // "level2" alone
     };
     for (const auto& c : cases) {
-        std::string done;
-        for (bool b : c.done) done += std::string(done.empty() ? "" : ", ") + (b ? "1" : "0");
+        std::string flags;
+        for (int n = 1; n <= 5; ++n)
+            flags += ", \"B" + std::to_string(n) + "\": " + (c.done[static_cast<std::size_t>(n - 1)] ? "true" : "false");
         TestGame game({{"level", kitLevel(target("Drawer", "Respawn") +
-                                          R"(, {"name": "Controller", "components": [{"type": "FakeObjectives", "done": [)" +
-                                          done + "]}]}")}});
+                                          R"(, {"name": "Controller", "components": [{"type": "raycastscript")" + flags +
+                                          "}]}")}});
         if (c.currentLevel) game->prefs().setInt(keys::level(c.currentLevel), 1);
         game.load(0);
         button(game, "slide").interactable = false;
@@ -188,7 +180,9 @@ TEST(KitPrompts, EachTagShowsItsPromptAndLogsItsLine) {
                                                              : o.getComponent<Image>()->enabled;
             EXPECT_EQ(shown, name == c.prompt) << c.tag << " " << name;
         }
-        if (*c.logLine) EXPECT_TRUE(game->log().contains(c.logLine)) << c.tag;
+        if (*c.logLine) {
+            EXPECT_TRUE(game->log().contains(c.logLine)) << c.tag;
+        }
         EXPECT_FALSE(game->log().contains("har cheez bnd owi ")) << c.tag;
         EXPECT_NE(game.object("First Person Camera").getComponent<PlayerRay>()->target(), nullptr) << c.tag;
     }
