@@ -203,6 +203,8 @@ int WaypointGraph::nearestReachable(Vec3 point, std::span<const GameObject* cons
     return -1;
 }
 
+FK_REGISTER_COMPONENT(WaypointGraph);
+
 // ---- walking ------------------------------------------------------------------------
 
 float groundDistance(Vec3 a, Vec3 b) { return length(flat(b - a)); }
@@ -223,27 +225,25 @@ bool turnTowards(GameObject& body, Vec3 direction, float turnSpeed, float dt) {
 
 float moveClear(GameObject& body, Vec3 move, const Walk& walk, std::span<const GameObject* const> ignore) {
     const Engine& engine = body.engine();
-    auto tryMove = [&](Vec3 m) -> float {
+    // Moves along m as far as the walls allow, radius short of the first one.
+    auto tryMove = [&](Vec3 m, bool all) -> float {
         const float l = length(m);
         if (l < 1e-7f) return 0;
         const Vec3 direction = m / l;
         const auto hit = engine.raycast(Ray{body.position() + up * walk.probeHeight, direction}, l + walk.radius, ignore);
+        if (hit && all) return 0;
         const float d = hit ? std::clamp(hit->distance - walk.radius, 0.0f, l) : l;
         if (d > 0) body.setPosition(body.position() + direction * d);
         return d;
     };
     move = flat(move);
-    const float wanted = length(move);
-    float moved = tryMove(move);
-    if (moved + 1e-5f < wanted) {
-        // Blocked: what is left slides along the walls, the longer axis first.
-        const Vec3 rest = move * (1 - moved / wanted);
-        const Vec3 alongX{rest.x, 0, 0}, alongZ{0, 0, rest.z};
-        const bool xFirst = std::abs(rest.x) >= std::abs(rest.z);
-        moved += tryMove(xFirst ? alongX : alongZ);
-        moved += tryMove(xFirst ? alongZ : alongX);
-    }
-    return moved;
+    if (const float moved = tryMove(move, true); moved > 0) return moved;
+    // Something in the way: one axis at a time, the longer first, so that the
+    // walker keeps its distance from the wall and slides along it.
+    const Vec3 alongX{move.x, 0, 0}, alongZ{0, 0, move.z};
+    const bool xFirst = std::abs(move.x) >= std::abs(move.z);
+    const float first = tryMove(xFirst ? alongX : alongZ, false);
+    return first + tryMove(xFirst ? alongZ : alongX, false);
 }
 
 float walkTowards(GameObject& body, Vec3 point, const Walk& walk, float dt, std::span<const GameObject* const> ignore) {

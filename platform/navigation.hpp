@@ -117,8 +117,8 @@ struct Walk {
 bool turnTowards(GameObject& body, Vec3 direction, float turnSpeed, float dt);
 
 // Moves `body` by `move` on the ground plane, stopping `radius` short of any
-// solid box in the way; when the way is blocked it slides along the blocked
-// axis. Returns the distance actually moved.
+// solid box in the way; when the way is blocked it moves one axis at a time,
+// sliding along the wall. Returns the distance actually moved.
 float moveClear(GameObject& body, Vec3 move, const Walk& walk, std::span<const GameObject* const> ignore);
 
 // One frame's walk towards `point`, facing the way. Returns the distance
