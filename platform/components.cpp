@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/engine.hpp"
 #include "platform/reflection.hpp"
@@ -81,6 +82,36 @@ void BoxCollider::worldBounds(Vec3& min, Vec3& max) const {
         min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
         max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
     }
+}
+
+namespace {
+// Distance along a ray to a box in the box's own space, or a negative number.
+float slab(Vec3 origin, Vec3 direction, Vec3 min, Vec3 max) {
+    float tNear = 0, tFar = std::numeric_limits<float>::infinity();
+    for (int axis = 0; axis < 3; ++axis) {
+        const float o = origin[axis], d = direction[axis];
+        if (std::abs(d) < 1e-12f) {
+            if (o < min[axis] || o > max[axis]) return -1;
+            continue;
+        }
+        float t1 = (min[axis] - o) / d, t2 = (max[axis] - o) / d;
+        if (t1 > t2) std::swap(t1, t2);
+        tNear = std::max(tNear, t1);
+        tFar = std::min(tFar, t2);
+        if (tNear > tFar) return -1;
+    }
+    return tNear;
+}
+}  // namespace
+
+float BoxCollider::raycast(const Ray& ray, float maxDistance) const {
+    const GameObject& object = gameObject();
+    // In the box's own space the ray stays a line with the same parameter.
+    const Vec3 origin = object.inverseTransformPoint(ray.origin);
+    const Vec3 direction = object.inverseTransformPoint(ray.origin + ray.direction) - origin;
+    const Vec3 half = size * 0.5f;
+    const float t = slab(origin, direction, center - half, center + half);
+    return t > maxDistance ? -1 : t;
 }
 
 FK_REGISTER_COMPONENT(BoxCollider);

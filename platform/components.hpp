@@ -55,6 +55,9 @@ public:
 
     // Corners of the box in the world, as an axis-aligned bound.
     void worldBounds(Vec3& min, Vec3& max) const;
+    // Distance along the ray to this box (0 when the ray starts inside it),
+    // or a negative number when the ray misses it within maxDistance.
+    float raycast(const Ray& ray, float maxDistance) const;
 };
 
 class Rigidbody : public Component {

@@ -46,24 +46,6 @@ bool overlaps(const Vec3& aMin, const Vec3& aMax, const Vec3& bMin, const Vec3& 
            bMin.z <= aMax.z;
 }
 
-// Distance along a ray to a box in the box's own space, or a negative number.
-float slab(Vec3 origin, Vec3 direction, Vec3 min, Vec3 max) {
-    float tNear = 0, tFar = std::numeric_limits<float>::infinity();
-    for (int axis = 0; axis < 3; ++axis) {
-        const float o = origin[axis], d = direction[axis];
-        if (std::abs(d) < 1e-12f) {
-            if (o < min[axis] || o > max[axis]) return -1;
-            continue;
-        }
-        float t1 = (min[axis] - o) / d, t2 = (max[axis] - o) / d;
-        if (t1 > t2) std::swap(t1, t2);
-        tNear = std::max(tNear, t1);
-        tFar = std::min(tFar, t2);
-        if (tNear > tFar) return -1;
-    }
-    return tNear;
-}
-
 }  // namespace
 
 Engine::Engine(Options options) : options_(std::move(options)), random_(options_.seed) {
@@ -428,20 +410,26 @@ void Engine::reportTriggers() {
 }
 
 std::optional<RaycastHit> Engine::raycast(const Ray& ray, float maxDistance) const {
+    return raycast(ray, maxDistance, {});
+}
+
+std::optional<RaycastHit> Engine::raycast(const Ray& ray, float maxDistance,
+                                          std::span<const GameObject* const> ignore) const {
     if (!scene_) return std::nullopt;
+    auto ignored = [&](const GameObject& object) {
+        for (const GameObject* o = &object; o; o = o->parent())
+            if (std::find(ignore.begin(), ignore.end(), o) != ignore.end()) return true;
+        return false;
+    };
     std::optional<RaycastHit> best;
-    // Cast every frame by the gaze: walk the scene without building a list.
+    // Cast every frame by the gaze and the monster: walk the scene without building a list.
     scene_->forEachEnabled<BoxCollider>([&](BoxCollider& box) {
-        const BoxCollider* c = &box;
-        if (c->isTrigger) return;
-        const GameObject& object = c->gameObject();
-        // In the box's own space the ray stays a line with the same parameter.
-        const Vec3 origin = object.inverseTransformPoint(ray.origin);
-        const Vec3 direction = object.inverseTransformPoint(ray.origin + ray.direction) - origin;
-        const Vec3 half = c->size * 0.5f;
-        const float t = slab(origin, direction, c->center - half, c->center + half);
-        if (t < 0 || t > maxDistance) return;
+        if (box.isTrigger) return;
+        const float t = box.raycast(ray, maxDistance);
+        if (t < 0) return;
         if (best && t >= best->distance) return;
+        const GameObject& object = box.gameObject();
+        if (!ignore.empty() && ignored(object)) return;
         Rigidbody* body = bodyOf(object);
         best = RaycastHit{body ? &body->gameObject() : &box.gameObject(), &box, ray.origin + ray.direction * t, t};
     });

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -145,6 +146,11 @@ public:
     // The nearest solid collider hit within maxDistance. Trigger volumes are
     // never hit by rays: they are zones to walk into, not surfaces.
     std::optional<RaycastHit> raycast(const Ray& ray, float maxDistance) const;
+    // The same, passing through the colliders of the `ignore` objects and of
+    // everything below them (a character looking out of its own body).
+    // Allocates nothing, so it can run every frame.
+    std::optional<RaycastHit> raycast(const Ray& ray, float maxDistance,
+                                      std::span<const GameObject* const> ignore) const;
     static constexpr float gravity = 9.81f;
 
     // ---- errors and quitting -----------------------------------------------

@@ -1,0 +1,56 @@
+#include "level/enemy_rules.hpp"
+
+#include "platform/components.hpp"
+#include "platform/engine.hpp"
+#include "state/keys.hpp"
+
+namespace fk {
+
+void EnemyRules::describe(TypeBuilder<EnemyRules>&) {}
+
+void EnemyRules::chaseStarted(Enemy&) {
+    for (const char* name : {"Sound", "Sound1"})
+        if (AudioSource* source = sound(name)) source->play();
+    engine().log().write("chase started: chase sounds on");
+}
+
+bool EnemyRules::strafeStep(Enemy& enemy) {
+    Log& log = engine().log();
+    log.write("16");
+    if (enemy.strafeSwapCountdown > 0) {
+        enemy.strafeSwapCountdown -= engine().deltaTime();
+        log.write("18");
+    } else {
+        log.write("17");
+        log.write("GameOvercheck");
+        engine().prefs().setInt(keys::dead, 1);
+        enemy.swapStrafeSide();
+    }
+    return true;
+}
+
+void EnemyRules::idlePass(Enemy&) {
+    Log& log = engine().log();
+    log.write("8");
+    if (AudioSource* source = sound("Sound")) source->enabled = false;
+    log.write("9");
+    if (AudioSource* source = sound("Sound1")) source->enabled = false;
+    log.write("10");
+}
+
+void EnemyRules::patrolStarted(Enemy&) {
+    for (const char* name : {"Sound", "Sound1"})
+        if (AudioSource* source = sound(name)) source->stop();
+    engine().log().write("33");
+}
+
+AudioSource* EnemyRules::sound(const char* name) {
+    GameObject* object = engine().find(name);
+    AudioSource* source = object ? object->getComponent<AudioSource>() : nullptr;
+    if (!source) reportMissing(std::string("\"") + name + "\" with an audio source");
+    return source;
+}
+
+FK_REGISTER_COMPONENT(EnemyRules);
+
+}  // namespace fk

@@ -1,0 +1,31 @@
+#pragma once
+// The game's rules on its monster, on the enemy's own object: the chase
+// sounds "Sound" and "Sound1", and the catch. When the enemy has circled the
+// player for one strafe-swap countdown it writes 1 under "dead", and the
+// level controller plays the caught sequence.
+#include "platform/enemy.hpp"
+#include "platform/reflection.hpp"
+
+namespace fk {
+
+class AudioSource;
+
+class EnemyRules : public Component, public EnemyHooks {
+public:
+    static void describe(TypeBuilder<EnemyRules>& t);
+
+    // Each chase starts both chase sounds from their beginning.
+    void chaseStarted(Enemy& enemy) override;
+    // Each step circling the player runs the countdown; its expiry is the catch.
+    bool strafeStep(Enemy& enemy) override;
+    // Each pass of the wait at a waypoint switches the chase sounds off.
+    void idlePass(Enemy& enemy) override;
+    // Setting out on patrol stops the chase sounds.
+    void patrolStarted(Enemy& enemy) override;
+
+private:
+    // The audio source of a chase-sound object, or null (logged once) when the scene lacks it.
+    AudioSource* sound(const char* name);
+};
+
+}  // namespace fk
