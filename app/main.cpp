@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/address_opener.hpp"
 #include "platform/engine.hpp"
 
 namespace {
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     fk::Engine::Options options;
     options.contentDir = fk::Engine::defaultContentDir();
     options.echoLog = true;
+    options.addressLauncher = fk::AddressOpener::systemLauncher();
     std::string dataDir;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
