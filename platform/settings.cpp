@@ -15,6 +15,7 @@ void Settings::read() {
     std::ifstream in(file_, std::ios::binary);
     if (!in) {
         reportError_(file_.string() + ": cannot be read; no settings");
+        unreadable_ = true;
         return;
     }
     std::ostringstream bytes;
@@ -22,11 +23,13 @@ void Settings::read() {
     const auto root = nlohmann::json::parse(bytes.str(), nullptr, false);
     if (!root.is_object()) {
         reportError_(file_.string() + ": expected {\"name\": text, ...}");
+        unreadable_ = true;
         return;
     }
     for (const auto& [name, value] : root.items()) {
         if (!value.is_string()) {
             reportError_(file_.string() + ": \"" + name + "\": expected a text");
+            faulty_.insert(name);
             continue;
         }
         texts_.emplace(name, value.get<std::string>());
@@ -36,7 +39,8 @@ void Settings::read() {
 std::optional<std::string> Settings::text(std::string_view name) {
     if (!read_) read();
     if (auto it = texts_.find(name); it != texts_.end()) return it->second;
-    reportError_(file_.string() + ": no setting \"" + std::string(name) + "\"");
+    // A file that could not be read, or a setting of the wrong kind, has been reported already.
+    if (!unreadable_ && !faulty_.contains(name)) reportError_(file_.string() + ": no setting \"" + std::string(name) + "\"");
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,9 @@ private:
     std::filesystem::path file_;
     std::function<void(std::string_view)> reportError_;
     std::map<std::string, std::string, std::less<>> texts_;
+    std::set<std::string, std::less<>> faulty_;
     bool read_ = false;
+    bool unreadable_ = false;
 };
 
 }  // namespace fk
