@@ -214,10 +214,12 @@ Sequence uiscript::delay1() {
     startSequence(delay2());
 }
 
+// Each round waits 5.3 s and plays, then the next round begins, for as long as the scene lives.
 Sequence uiscript::delay2() {
-    co_await wait(5.3f);
-    playParticle();
-    startSequence(delay2());
+    for (;;) {
+        co_await wait(5.3f);
+        playParticle();
+    }
 }
 
 Sequence uiscript::delay3() {

@@ -7,6 +7,12 @@
 
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
+// The address reaches the page as a value, never as code.
+EM_JS(int, fk_open_address_in_browser, (const char* address), {
+    if (typeof window === 'undefined' || !window.open) return 0;
+    window.open(UTF8ToString(address), '_blank', 'noopener');
+    return 1;
+});
 #elif defined(__unix__) || defined(__APPLE__)
 #include <spawn.h>
 #include <sys/wait.h>
@@ -75,7 +81,8 @@ std::string AddressOpener::check(std::string_view address) {
     const std::string_view rest = address.substr(colon + 1);
     if (rest.substr(0, 2) != "//") return "no host";
     const std::string_view authority = rest.substr(2, rest.find_first_of("/?#", 2) - 2);
-    const std::string_view host = authority.substr(authority.find('@') == std::string_view::npos ? 0 : authority.find('@') + 1);
+    const auto at = authority.find('@');
+    const std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
     if (host.empty() || host.front() == ':') return "no host";
     return {};
 }
@@ -100,16 +107,7 @@ bool AddressOpener::open(std::string_view address) {
 
 AddressOpener::Launcher AddressOpener::systemLauncher() {
 #if defined(__EMSCRIPTEN__)
-    return [](const std::string& address) {
-        // The address reaches the page as a value, never as code.
-        return EM_ASM_INT(
-                   {
-                       if (typeof window === 'undefined' || !window.open) return 0;
-                       window.open(UTF8ToString($0), '_blank', 'noopener');
-                       return 1;
-                   },
-                   address.c_str()) != 0;
-    };
+    return [](const std::string& address) { return fk_open_address_in_browser(address.c_str()) != 0; };
 #elif defined(__unix__) || defined(__APPLE__)
     // Openers that have finished are collected at the next open, so none is
     // left behind for long and the game never waits for one.
@@ -117,8 +115,10 @@ AddressOpener::Launcher AddressOpener::systemLauncher() {
     return [children](const std::string& address) {
         for (std::size_t i = 0; i < children->size();) {
             int status = 0;
-            if (waitpid((*children)[i], &status, WNOHANG) != 0) children->erase(children->begin() + static_cast<std::ptrdiff_t>(i));
-            else ++i;
+            if (waitpid((*children)[i], &status, WNOHANG) != 0)
+                children->erase(children->begin() + static_cast<std::ptrdiff_t>(i));
+            else
+                ++i;
         }
 #if defined(__APPLE__)
         const char* opener = "open";
