@@ -17,6 +17,7 @@
 
 #include "app/console.hpp"
 #include "app/runner.hpp"
+#include "platform/address_opener.hpp"
 #include "platform/engine.hpp"
 
 namespace {
@@ -117,7 +118,9 @@ int main(int argc, char** argv) {
         }
     }
     options.seed = static_cast<uint32_t>(seed);
+    // A script checks the game and opens nothing outside it; a player's run does.
     if (!script.empty()) return runScript(script, options);
+    options.addressLauncher = fk::AddressOpener::systemLauncher();
 
     if (!options.dataDir) options.dataDir = fk::Engine::defaultDataDir();
     if (console) {

@@ -2,12 +2,14 @@
 // page at /content and preferences stay in memory.
 #include <cstdio>
 
+#include "platform/address_opener.hpp"
 #include "platform/engine.hpp"
 
 int main() {
     fk::Engine::Options options;
     options.contentDir = "/content";
     options.echoLog = true;
+    options.addressLauncher = fk::AddressOpener::systemLauncher();
     fk::Engine engine(options);
     if (!engine.loadNow(0)) return 1;
     engine.stepSeconds(2);

@@ -8,9 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/address_opener.hpp"
+#include "platform/advertising.hpp"
 #include "platform/components.hpp"
+#include "platform/localization.hpp"
 #include "platform/reflection.hpp"
 #include "platform/scene_loader.hpp"
+#include "platform/settings.hpp"
 
 #ifndef FIVEKEYS_CONTENT_DIR
 #define FIVEKEYS_CONTENT_DIR "content"
@@ -54,6 +58,11 @@ Engine::Engine(Options options) : options_(std::move(options)), random_(options_
         preferenceFile_.emplace(*options_.dataDir / PreferenceFile::fileName);
         preferenceFile_->load(prefs_, log_);
     }
+    const auto report = [this](std::string_view message) { reportError(message); };
+    localization_ = std::make_unique<Localization>(options_.contentDir / "languages.json", prefs_, log_, report);
+    advertising_ = std::make_unique<Advertising>(log_);
+    addresses_ = std::make_unique<AddressOpener>(log_, options_.addressLauncher);
+    settings_ = std::make_unique<Settings>(options_.contentDir / "settings.json", report);
     readBuild();
 }
 

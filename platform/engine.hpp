@@ -36,6 +36,10 @@ namespace fk {
 class Camera;
 class Collider;
 struct Ray;
+class Advertising;
+class AddressOpener;
+class Localization;
+class Settings;
 
 struct RaycastHit {
     GameObject* object = nullptr;  // the rigidbody's object when the collider belongs to one
@@ -53,6 +57,9 @@ public:
         float frameTime = 1.0f / 60.0f;
         uint32_t seed = 1;
         bool echoLog = false;
+        // Hands a checked address to the system (AddressOpener::systemLauncher());
+        // none refuses every address, as tests want.
+        std::function<bool(const std::string&)> addressLauncher;
     };
 
     explicit Engine(Options options);
@@ -83,6 +90,13 @@ public:
         if (!slot) slot = std::make_shared<T>();
         return *static_cast<T*>(slot.get());
     }
+
+    // The services the game reaches outside its scenes. The languages and the
+    // settings are content files (languages.json, settings.json) read on first use.
+    Localization& localization() { return *localization_; }
+    Advertising& advertising() { return *advertising_; }
+    AddressOpener& addresses() { return *addresses_; }
+    Settings& settings() { return *settings_; }
 
     // ---- scenes ------------------------------------------------------------
     // The build list (content/build.json): scene names in build order.
@@ -194,6 +208,10 @@ private:
     DebugLines debugLines_;
     std::function<void(Input&)> inputSource_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> runStates_;
+    std::unique_ptr<Localization> localization_;
+    std::unique_ptr<Advertising> advertising_;
+    std::unique_ptr<AddressOpener> addresses_;
+    std::unique_ptr<Settings> settings_;
 
     std::vector<std::string> buildNames_;
     std::vector<std::string> buildFiles_;
