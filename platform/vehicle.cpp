@@ -210,12 +210,9 @@ void VehicleController::turnAndMove(float dt) {
         if (free(from.moved(moved + step))) moved += step;
         else blocked_ = true;
     }
-    if (blocked_) {
-        // What ran into the wall is lost.
-        const float wantedLength = length(wanted);
-        const float kept = wantedLength > 0 ? length(moved) / wantedLength : 0.0f;
-        speed_ *= std::clamp(kept, 0.0f, 1.0f);
-    }
+    // Head-on it stops dead; at an angle it scrapes along at the share of its
+    // speed that runs along the wall.
+    if (blocked_ && moved == Vec3{}) speed_ = 0;
     self.setPosition(self.position() + moved);
 }
 
