@@ -277,6 +277,22 @@ void SpriteRenderer::describe(TypeBuilder<SpriteRenderer>& t) {
     t.field("sprite", &SpriteRenderer::sprite);
     t.field("color", &SpriteRenderer::color);
 }
+bool SpriteRenderer::bounds(Vec3& min, Vec3& max) const {
+    if (!sprite.valid()) return false;
+    const GameObject& o = gameObject();
+    const float hx = sprite.width * 0.5f, hy = sprite.height * 0.5f;
+    const Vec3 corners[4] = {{-hx, -hy, 0}, {hx, -hy, 0}, {-hx, hy, 0}, {hx, hy, 0}};
+    for (int i = 0; i < 4; ++i) {
+        const Vec3 p = o.transformPoint(corners[i]);
+        if (i == 0) {
+            min = max = p;
+            continue;
+        }
+        min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
+        max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
+    }
+    return true;
+}
 FK_REGISTER_COMPONENT(SpriteRenderer);
 
 void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {

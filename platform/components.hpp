@@ -189,6 +189,10 @@ public:
     static void describe(TypeBuilder<SpriteRenderer>& t);
     Sprite sprite;
     Color color{};
+
+    // The drawn sprite's corners in the world (centred on the object, facing
+    // along its z axis), as an axis-aligned bound; false without a sprite.
+    bool bounds(Vec3& min, Vec3& max) const;
 };
 
 class MeshRenderer : public Component {

@@ -12,6 +12,7 @@ void Log::write(std::string_view line) {
     next_ = (next_ + 1) % ring_.size();
     if (count_ < ring_.size()) ++count_;
     if (echo_) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    if (listener_) listener_(slot);
 }
 
 void Log::warn(std::string_view line) {

@@ -2,6 +2,7 @@
 // The diagnostic log: plain lines kept in a bounded ring that tests and tools
 // read back; echoed to standard error only when asked.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,8 @@ public:
     void warn(std::string_view line);  // the same ring, with a "warning: " prefix
 
     void setEcho(bool echo) { echo_ = echo; }
+    // Sees every line as it is written, for tools that keep a whole run.
+    void setListener(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
     bool echo() const { return echo_; }
 
     // Oldest first.
@@ -32,6 +35,7 @@ private:
     std::size_t next_ = 0;
     std::size_t count_ = 0;
     bool echo_ = false;
+    std::function<void(const std::string&)> listener_;
 };
 
 }  // namespace fk

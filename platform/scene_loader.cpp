@@ -147,8 +147,8 @@ struct ErrorFinder : nlohmann::json_sax<json> {
     bool end_object() override { return true; }
     bool start_array(std::size_t) override { return true; }
     bool end_array() override { return true; }
-    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception&) override {
-        where = "not valid JSON at byte " + std::to_string(position) + " (near \"" + token.substr(0, 20) + "\")";
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+        where = "not valid JSON at byte " + std::to_string(position);
         return false;
     }
 };

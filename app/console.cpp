@@ -1,0 +1,59 @@
+#include "app/console.hpp"
+
+#include <cstdio>
+#include <sstream>
+
+#include "app/runner.hpp"
+#include "platform/components.hpp"
+#include "platform/engine.hpp"
+
+namespace fk {
+
+namespace {
+// Far enough to name whatever stands ahead in a room.
+constexpr float viewReach = 50;
+}  // namespace
+
+std::string describeView(Engine& engine) {
+    std::ostringstream out;
+    out << "scene \"" << engine.activeSceneName() << "\", time scale " << engine.timeScale() << "\n";
+    out << "buttons:";
+    int lit = 0;
+    if (engine.hasScene()) {
+        for (Button* button : engine.scene().findAll<Button>()) {
+            if (!button->interactable) continue;
+            out << (lit++ ? ", " : " ") << "\"" << button->gameObject().name() << "\"";
+        }
+    }
+    if (lit == 0) out << " none";
+    out << "\nin view: ";
+    Camera* camera = engine.mainCamera();
+    std::optional<RaycastHit> hit;
+    if (camera) hit = engine.raycast(camera->viewportPointToRay(0.5f, 0.5f), viewReach);
+    if (hit) {
+        char distance[32];
+        std::snprintf(distance, sizeof distance, "%.1f", hit->distance);
+        out << "\"" << hit->object->name() << "\" at " << distance << " units";
+    } else {
+        out << (camera ? "nothing" : "no camera");
+    }
+    out << "\n";
+    return out.str();
+}
+
+void runConsole(Engine& engine, std::istream& in, std::ostream& out) {
+    ScriptRunner runner(engine, out);
+    out << "Five Keys: type runner commands (boot, press NAME, wait S, look NAME, ...); end with Ctrl-D\n";
+    runner.runLine("boot", 0);
+    out << describeView(engine) << "> " << std::flush;
+    std::string line;
+    int number = 0;
+    while (!engine.quitRequested() && std::getline(in, line)) {
+        // A typing slip is reported and the game goes on.
+        runner.runLine(line, ++number);
+        out << describeView(engine) << "> " << std::flush;
+    }
+    out << "\n";
+}
+
+}  // namespace fk

@@ -1,0 +1,19 @@
+#pragma once
+// The game in a terminal: the runner's commands typed one per line, and
+// after each a short report of what the player would see.
+#include <istream>
+#include <ostream>
+#include <string>
+
+namespace fk {
+
+class Engine;
+
+// The report printed after each command: the active scene, the time scale,
+// the buttons a player could press and the object straight ahead.
+std::string describeView(Engine& engine);
+
+// Boots build index 0 and plays until the input ends or the game quits.
+void runConsole(Engine& engine, std::istream& in, std::ostream& out);
+
+}  // namespace fk

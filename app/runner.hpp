@@ -1,0 +1,67 @@
+#pragma once
+// The scripted runner: plays the game headless from a script of commands,
+// one per line, and checks what the game did.
+//
+//   boot
+//   press "Play"
+//   wait 2.5
+//   expect scene "Chapter Selection"
+//   expect pref Chapter = ""
+//
+// "#" starts a comment, except in a build index such as "load #5". A failed
+// expectation is printed with its line and the run goes on; an
+// unknown command or a bad argument stops the run.
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fk {
+
+class Engine;
+class GameObject;
+
+class ScriptRunner {
+public:
+    ScriptRunner(Engine& engine, std::ostream& out);
+    ~ScriptRunner();
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+    // Runs every line of a script; false when a line stopped the run.
+    bool run(std::string_view script);
+    // Runs one line (`number` is given in messages). False when it stopped the run.
+    bool runLine(std::string_view line, int number);
+
+    int passed() const { return passed_; }
+    int failed() const { return failed_; }
+    // The error that stopped the run, if one did.
+    const std::string& error() const { return error_; }
+    // Every log line of the run, however long it was.
+    const std::vector<std::string>& logLines() const { return logLines_; }
+
+    // The object a script means by NAME: the first live object of that name
+    // in the active scene (objects that survive loads are part of it), else
+    // the first object of that name, live or not.
+    GameObject* resolve(std::string_view name) const;
+
+private:
+    struct Line;
+    bool execute(Line& line);
+    bool expect(Line& line);
+    void pass();
+    void fail(int number, const std::string& what);
+    bool stop(int number, const std::string& why);
+
+    Engine& engine_;
+    std::ostream& out_;
+    std::vector<std::string> logLines_;
+    // Where the next "expect log" starts looking: just after the last match.
+    std::size_t logCursor_ = 0;
+    int passed_ = 0;
+    int failed_ = 0;
+    std::string error_;
+};
+
+}  // namespace fk

@@ -1,0 +1,182 @@
+// The scripted runner: its words, its expectations and how it reports.
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/runner.hpp"
+#include "platform/components.hpp"
+#include "support/game_fixture.hpp"
+#include "support/probe.hpp"
+
+namespace fk::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+const char* menu = R"({"objects": [
+  {"name": "Counter", "components": [{"type": "Probe", "label": "counter"}]},
+  {"name": "Add Five", "components": [{"type": "Button", "onClick": [{"target": "Counter", "handler": "add", "argument": 5}]}]},
+  {"name": "Dead Button", "components": [{"type": "Button", "interactable": false,
+     "onClick": [{"target": "Counter", "handler": "add", "argument": 100}]}]},
+  {"name": "Hidden", "active": false, "tag": "Secret"}
+]})";
+const char* house = R"({"objects": [
+  {"name": "Player", "tag": "Player", "position": [0, 1, 0], "components": [
+     {"type": "BoxCollider"}, {"type": "Rigidbody", "useGravity": false}],
+   "children": [{"name": "First Person Camera", "position": [0, 0.6, 0], "components": [{"type": "Camera"}]}]},
+  {"name": "Chest", "position": [6, 0.5, 8], "components": [{"type": "BoxCollider"}]},
+  {"name": "Exit", "position": [-20, 1, 0], "components": [
+     {"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]}, {"type": "Probe", "label": "exit"}]}
+]})";
+
+struct Outcome {
+    std::string output;
+    bool finished;
+    int passed, failed;
+};
+
+class RunnerTest : public ::testing::Test {
+protected:
+    RunnerTest() : game({{"menu", menu}, {"house", house}}) {}
+    void SetUp() override { Probe::journal().clear(); }
+
+    Outcome run(const std::string& script) {
+        std::ostringstream out;
+        ScriptRunner runner(game.engine(), out);
+        bool finished = runner.run(script);
+        return {out.str(), finished, runner.passed(), runner.failed()};
+    }
+
+    TestGame game;
+};
+
+TEST_F(RunnerTest, PressesButtonsAndChecksWhatHappened) {
+    Outcome r = run(R"(boot
+press "Add Five"
+press "Dead Button"   # not interactable: nothing happens
+call Probe add 2
+expect interactable "Dead Button" false
+expect active Hidden false
+expect tag Hidden Secret
+expect scene menu
+set Chapter text "One"
+set level3 int -4
+expect pref Chapter = "One"
+expect pref level3 = -4
+expect pref level9 = 0
+expect pref Hammer = ""
+expect pref Hammer absent
+)");
+    EXPECT_TRUE(r.finished) << r.output;
+    EXPECT_EQ(r.failed, 0) << r.output;
+    EXPECT_EQ(r.passed, 9);
+    EXPECT_EQ(game.object("Counter").getComponent<Probe>()->total, 7);
+}
+
+TEST_F(RunnerTest, AFailedExpectationIsReportedWithItsLineAndTheRunGoesOn) {
+    Outcome r = run("boot\nexpect scene house\nexpect pref Chapter = \"Two\"\nexpect active Counter true\n");
+    EXPECT_TRUE(r.finished);
+    EXPECT_EQ(r.failed, 2);
+    EXPECT_EQ(r.passed, 1);
+    EXPECT_THAT(r.output, HasSubstr("line 2: expected scene \"house\", found \"menu\""));
+    EXPECT_THAT(r.output, HasSubstr("line 3: expected \"Chapter\" = \"Two\", found \"\""));
+}
+
+TEST_F(RunnerTest, UnknownCommandsAndBadArgumentsStopTheRun) {
+    struct Case {
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"boot\njump 3\nexpect scene menu\n", "line 2: unknown command \"jump\""},
+        {"frames many\n", "line 1: frames needs a whole number of 0 or more"},
+        {"wait -1\n", "line 1: wait needs a number of seconds of 0 or more"},
+        {"boot\ncall Probe nothing\n", "line 2: Probe has no handler \"nothing\""},
+        {"boot\ncall Ghost add\n", "line 2: no component type \"Ghost\""},
+        {"boot\ncall Probe ping 3\n", "line 2: \"ping\" takes no argument"},
+        {"set level1 int 2147483648\n", "line 1: set KEY int needs a 32-bit whole number, got \"2147483648\""},
+        {"expect pref level1 = one\n", "line 1: expect pref needs a whole number or a \"quoted text\", got one"},
+        {"expect enabled Counter spoon true\n", "line 1: usage: expect enabled NAME"},
+        {"press \"Add Five\n", "line 1: a quote is not closed"},
+    };
+    for (const auto& c : cases) {
+        Outcome r = run(c.script);
+        EXPECT_FALSE(r.finished) << c.script;
+        EXPECT_THAT(r.output, HasSubstr(c.error)) << c.script;
+        EXPECT_EQ(r.passed, 0) << c.script;
+    }
+}
+
+TEST_F(RunnerTest, ALoadTakesEffectAfterTheNextFrame) {
+    Outcome r = run(R"(boot
+load house
+expect scene menu
+frames 1
+expect scene house
+load #0
+frames 1
+expect scene menu
+load "no such scene"
+frames 1
+expect scene menu
+)");
+    EXPECT_EQ(r.failed, 0) << r.output;
+    EXPECT_EQ(r.passed, 4);
+    EXPECT_EQ(game->log().last(), "error: no scene \"no such scene\" in the build; load refused");
+}
+
+TEST_F(RunnerTest, ExpectLogMatchesLinesInTheOrderTheyCame) {
+    game.load(0);
+    for (const char* line : {"alpha", "beta", "alpha", "gamma"}) game->log().write(line);
+    Outcome r = run(R"(expect log "alpha"
+expect log "gamma"
+expect log "beta"
+)");
+    // "beta" came before the matched "gamma": looking on from there finds none.
+    EXPECT_EQ(r.passed, 2);
+    EXPECT_EQ(r.failed, 1);
+    Outcome again = run("expect log \"alpha\"\nexpect log \"alpha\"\nexpect log \"alpha\"\n");
+    EXPECT_EQ(again.passed, 2);  // two lines, two matches, then none
+    EXPECT_EQ(again.failed, 1);
+}
+
+TEST_F(RunnerTest, ExpectLogSeesEveryLineOfALongRun) {
+    game.load(0);
+    std::ostringstream out;
+    ScriptRunner runner(game.engine(), out);
+    runner.runLine("expect log \"first\"", 1);  // fails: nothing yet
+    game->log().write("first");
+    for (int i = 0; i < 10000; ++i) game->log().write("noise " + std::to_string(i));
+    runner.runLine("expect log \"first\"", 2);
+    runner.runLine("expect log \"noise 9999\"", 3);
+    EXPECT_EQ(runner.passed(), 2);
+    EXPECT_EQ(runner.failed(), 1);
+}
+
+TEST_F(RunnerTest, ApproachStandsThePlayerBeforeTheTargetFacingIt) {
+    Outcome r = run("load #1\nframes 1\napproach Chest\nenter Player Exit\nframes 1\n");
+    ASSERT_TRUE(r.finished) << r.output;
+    GameObject* player = game->scene().matchPath("Player").front();
+    // The chest's centre is (6, 0.5, 8); the player stood at the origin.
+    const Vec3 p = player->position();
+    // After the approach the player was 2 units from the chest, level; then
+    // it was moved into the exit's volume.
+    EXPECT_THAT(Probe::journal(), ::testing::Contains("enter exit <- Player"));
+    EXPECT_NEAR(p.x, -20, 1e-4);
+    EXPECT_NEAR(p.z, 0, 1e-4);
+
+    Outcome back = run("approach Chest\n");
+    ASSERT_TRUE(back.finished);
+    const Vec3 q = player->position();
+    const Vec3 chest{6, 0.5f, 8};
+    EXPECT_NEAR(std::hypot(q.x - chest.x, q.z - chest.z), 2, 1e-4);
+    EXPECT_NEAR(q.y, 1, 1e-5);
+    // The camera looks at the chest's centre.
+    GameObject* camera = game->scene().matchPath("First Person Camera").front();
+    const Vec3 view = normalized(chest - camera->position());
+    EXPECT_NEAR(dot(camera->forward(), view), 1, 1e-4);
+}
+
+}  // namespace
+}  // namespace fk::test
