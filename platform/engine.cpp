@@ -208,7 +208,11 @@ void Engine::wakeAndStart(Scene& scene) {
     for (const auto& object : objects) {
         if (object->destroyed() || !object->activeInHierarchy()) continue;
         auto components = object->components();
-        for (const auto& component : components) wake(*component);
+        for (const auto& component : components) {
+            // A wake step may switch its own object off: the rest of it stays asleep.
+            if (object->destroyed() || !object->activeInHierarchy()) break;
+            wake(*component);
+        }
     }
     objects = scene.objects();
     for (const auto& object : objects) {

@@ -1,0 +1,12 @@
+#include "components/ClearPreferencesOnStart.hpp"
+
+#include "platform/engine.hpp"
+#include "platform/reflection.hpp"
+
+namespace fk {
+
+void ClearPreferencesOnStart::start() { engine().prefs().deleteAll(); }
+
+FK_REGISTER_COMPONENT(ClearPreferencesOnStart);
+
+}  // namespace fk
