@@ -1,5 +1,9 @@
 // The level's benchmarks.
 //
+// BM_ControllerFrame: the level controller's per-frame step in a furnished
+// house of about 200 colliders, the centre ray on a key. Reports its time and
+// allocs_per_op (goal 0).
+//
 // BM_EnemyFrame: one frame of the monster hunting the player through a house
 // of 4 by 4 rooms (40 waypoints: a centre per room and one per doorway, 52
 // walls, open doors on the middle doorways). The player keeps walking a loop
@@ -7,14 +11,74 @@
 // everywhere, so the chase never ends: mostly by the waypoints, now and then
 // straight at the player in view. Reported: the time of the enemy's frame,
 // allocs_per_op, and the same for the frames without a new path search.
-#include <benchmark/benchmark.h>
+#include <cmath>
+#include <string>
 
+#include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
 #include "bench/alloc_counter.hpp"
+#include "level/raycastscript.hpp"
 #include "platform/components.hpp"
 #include "platform/enemy.hpp"
 #include "platform/engine.hpp"
+#include "state/keys.hpp"
+
+namespace {
+
+std::string furnishedHouse() {
+    using nlohmann::json;
+    json house = json::parse(R"({"objects": [
+      {"name": "Controller", "components": [{"type": "raycastscript", "key1": "k1"}]},
+      {"name": "First Person Camera", "tag": "MainCamera", "components": [{"type": "Camera"}]},
+      {"name": "KX4-Canvas", "components": [{"type": "Canvas"}],
+       "children": [{"name": "openbox", "components": [{"type": "Button"}, {"type": "Image"}]}]},
+      {"name": "k1", "active": false, "position": [0, 0, 3], "components": [{"type": "BoxCollider"}]}
+    ]})");
+    json& objects = house["objects"];
+    // Walls, floors and furniture all round the player, none in the way.
+    for (int i = 0; i < 200; ++i) {
+        const float angle = static_cast<float>(i) * 0.0314f;
+        const float radius = 8.0f + static_cast<float>(i % 7);
+        objects.push_back({{"name", "Furniture" + std::to_string(i)},
+                           {"position", {radius * std::sin(angle + 0.6f), static_cast<float>(i % 3), -radius * std::cos(angle)}},
+                           {"rotation", {0, static_cast<float>(i * 13 % 360), 0}},
+                           {"components", {{{"type", "BoxCollider"}, {"size", {1.5, 2, 0.5}}}}}});
+    }
+    return house.dump();
+}
+
+void BM_ControllerFrame(benchmark::State& state) {
+    fk::Engine::Options options;
+    options.contentDir = fk::Engine::defaultContentDir();
+    fk::Engine engine(options);
+    engine.prefs().setString(fk::keys::Chapter, "One");
+    engine.prefs().setInt(fk::keys::level(1), 1);
+    if (!engine.loadFromText(furnishedHouse(), "furnished house", "stage", 5)) {
+        state.SkipWithError("the house did not load");
+        return;
+    }
+    auto* controller = engine.find("Controller")->getComponent<fk::raycastscript>();
+    controller->update();  // the first write of the token makes its entry
+    engine.debugLines().clear();
+    if (engine.prefs().getString(fk::keys::Trap) != "key1") {
+        state.SkipWithError("the ray does not meet the key");
+        return;
+    }
+
+    const uint64_t before = fk::bench::allocations();
+    for (auto _ : state) {
+        controller->update();
+        engine.debugLines().clear();  // as every frame begins
+    }
+    const uint64_t made = fk::bench::allocations() - before;
+    state.counters["allocs_per_op"] =
+        benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+    state.counters["colliders"] = static_cast<double>(engine.scene().findAll<fk::BoxCollider>().size());
+}
+BENCHMARK(BM_ControllerFrame);
+
+}  // namespace
 
 namespace fk {
 namespace {
@@ -29,10 +93,17 @@ nlohmann::json box(const std::string& name, Vec3 centre, Vec3 size) {
             {"components", {{{"type", "BoxCollider"}, {"size", {size.x, size.y, size.z}}}}}};
 }
 
-std::string centreName(int i, int j) { return "C" + std::to_string(i) + std::to_string(j); }
+// A waypoint's name: a letter for its kind, then the room's column and row.
+std::string waypointName(char kind, int i, int j) {
+    std::string name(1, kind);
+    name += std::to_string(i);
+    name += std::to_string(j);
+    return name;
+}
+std::string centreName(int i, int j) { return waypointName('C', i, j); }
 // The doorway in the wall on the west (x = 6i) or the south (z = 6j) of room (i, j).
-std::string westDoor(int i, int j) { return "W" + std::to_string(i) + std::to_string(j); }
-std::string southDoor(int i, int j) { return "S" + std::to_string(i) + std::to_string(j); }
+std::string westDoor(int i, int j) { return waypointName('W', i, j); }
+std::string southDoor(int i, int j) { return waypointName('S', i, j); }
 
 Vec3 centre(int i, int j) { return {roomSize * i + 3, 0, roomSize * j + 3}; }
 
