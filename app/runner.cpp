@@ -260,6 +260,11 @@ bool ScriptRunner::execute(Line& line) {
         fail(n, "no live " + line[1] + " in scene " + inQuotes(engine_.activeSceneName()));
         return true;
     }
+    if (command == "hold") {
+        if (!needs(2, "hold CONTROL")) return false;
+        engine_.input().press(line[1]);
+        return true;
+    }
     if (command == "release") {
         if (!needs(2, "release CONTROL")) return false;
         engine_.input().press(line[1]);
@@ -408,6 +413,15 @@ bool ScriptRunner::expect(Line& line) {
         }
         return check(false, "a log line " + inQuotes(line[2]) + " after log line " + std::to_string(logCursor_),
                      "none");
+    }
+    if (what == "clean") {
+        // No fault of the content or the game so far in the run.
+        if (line.size() != 2) return stop(n, "usage: expect clean");
+        for (const auto& logged : logLines_)
+            if (logged.starts_with("error: ") || logged.starts_with("warning: "))
+                return check(false, "no error or warning in the log", inQuotes(logged));
+        pass();
+        return true;
     }
     return stop(n, "unknown expectation " + inQuotes(what));
 }
