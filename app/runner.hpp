@@ -22,7 +22,15 @@
 //   approach NAME, look NAME stand the player before an object, or turn it towards one
 //   enter NAME TRIGGER       move an object into a trigger volume
 //   set KEY int V | set KEY text "T"
-//   expect pref | active | enabled | interactable | tag | scene | timescale | log | clean
+//   expect pref KEY = V | = "T" | absent     a stored preference
+//   expect active NAME true|false            whether an object is live
+//   expect enabled NAME KIND true|false      a component of an object (canvas, image, ...)
+//   expect interactable NAME true|false      a button
+//   expect tag NAME TAG, expect scene NAME, expect timescale V
+//   expect text NAME "TEXT"                  what a text element shows
+//   expect state NAME "STATE"                the state an object's animator plays
+//   expect log "LINE"                        a log line after the last one matched
+//   expect clean                             no error or warning logged so far
 //
 // "#" starts a comment, except in a build index such as "load #5". A failed
 // expectation is printed with its line and the run goes on; an

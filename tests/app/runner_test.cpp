@@ -198,6 +198,31 @@ TEST_F(RunnerTest, HoldKeepsAFingerOnAControlUntilReleaseLiftsIt) {
     EXPECT_THAT(bad.output, HasSubstr("line 1: usage: hold CONTROL"));
 }
 
+TEST_F(RunnerTest, ExpectTextAndStateReadWhatAnElementShowsAndAnAnimatorPlays) {
+    TestGame screen({{"screen", R"({"objects": [
+  {"name": "Score", "components": [{"type": "Text", "text": "1500"}]},
+  {"name": "Truck", "components": [{"type": "Animator", "defaultState": "Idle"}]},
+  {"name": "Plain"}
+]})"}});
+    screen.load(0);
+    screen.object("Truck").getComponent<Animator>()->play("Truck Animation");
+    std::ostringstream out;
+    ScriptRunner runner(screen.engine(), out);
+    const char* lines[] = {
+        "expect text Score \"1500\"",          "expect state Truck \"Truck Animation\"",
+        "expect text Score \"150\"",           "expect state Truck \"Idle\"",
+        "expect text Plain \"\"",              "expect state Plain \"Idle\"",
+    };
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(runner.runLine(lines[i], i + 1)) << out.str();
+    EXPECT_EQ(runner.passed(), 2);
+    EXPECT_EQ(runner.failed(), 4);
+    EXPECT_THAT(out.str(), HasSubstr("line 3: expected \"Score\" showing \"150\", found \"1500\""));
+    EXPECT_THAT(out.str(), HasSubstr("line 4: expected \"Truck\" in state \"Idle\", found \"Truck Animation\""));
+    EXPECT_THAT(out.str(), HasSubstr("line 5: expected a text \"Plain\", found none"));
+    EXPECT_THAT(out.str(), HasSubstr("line 6: expected an animator on \"Plain\", found none"));
+    EXPECT_FALSE(runner.runLine("expect text Score", 7));
+}
+
 TEST_F(RunnerTest, ExpectCleanFailsOnTheFirstErrorOrWarningOfTheRun) {
     game.load(0);
     Outcome r = run("expect clean\nload \"no such scene\"\nexpect clean\n");
