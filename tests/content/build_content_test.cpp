@@ -17,6 +17,8 @@ TEST(BuildContent, EverySceneOfTheBuildLoadsCleanly) {
         engine.stepFrames(3);
     }
     EXPECT_EQ(engine.errorCount(), 0) << engine.log().last();
+    // A reference the content left unset shows as a warning once it is used.
+    for (const auto& line : engine.log().lines()) EXPECT_FALSE(line.starts_with("warning: ")) << line;
 }
 
 }  // namespace
