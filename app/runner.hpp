@@ -7,6 +7,7 @@
 //   wait 2.5
 //   expect scene "Chapter Selection"
 //   expect pref Chapter = ""
+//   echo "chose a chapter"
 //
 // "#" starts a comment, except in a build index such as "load #5". A failed
 // expectation is printed with its line and the run goes on; an
@@ -33,6 +34,10 @@ public:
     bool run(std::string_view script);
     // Runs one line (`number` is given in messages). False when it stopped the run.
     bool runLine(std::string_view line, int number);
+    // Reads a whole script the way run() would, checking every command and
+    // its arguments, but plays nothing and touches nothing in the game: false
+    // at the first line that would stop a run (error() tells which).
+    bool check(std::string_view script);
 
     int passed() const { return passed_; }
     int failed() const { return failed_; }
@@ -62,6 +67,7 @@ private:
     int passed_ = 0;
     int failed_ = 0;
     std::string error_;
+    bool checking_ = false;
 };
 
 }  // namespace fk
