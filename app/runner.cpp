@@ -142,9 +142,16 @@ bool ScriptRunner::run(std::string_view script) {
         const std::string_view text = script.substr(0, end);
         script = end == std::string_view::npos ? std::string_view{} : script.substr(end + 1);
         if (!runLine(text, ++number)) return false;
-        if (engine_.quitRequested()) break;
+        if (!checking_ && engine_.quitRequested()) break;
     }
     return true;
+}
+
+bool ScriptRunner::check(std::string_view script) {
+    checking_ = true;
+    const bool whole = run(script);
+    checking_ = false;
+    return whole;
 }
 
 bool ScriptRunner::runLine(std::string_view text, int number) {
@@ -192,6 +199,7 @@ bool ScriptRunner::execute(Line& line) {
 
     if (command == "boot") {
         if (!needs(1, "boot")) return false;
+        if (checking_) return true;
         engine_.loadNow(0);
         return true;
     }
@@ -201,8 +209,9 @@ bool ScriptRunner::execute(Line& line) {
             int64_t index;
             if (!parseInt(line[1].substr(1), index) || index < INT32_MIN || index > INT32_MAX)
                 return stop(n, "load #N needs a whole number, got " + inQuotes(line[1]));
+            if (checking_) return true;
             engine_.loadScene(static_cast<int>(index));
-        } else {
+        } else if (!checking_) {
             engine_.loadScene(line[1]);
         }
         return true;
@@ -211,6 +220,7 @@ bool ScriptRunner::execute(Line& line) {
         int64_t frames;
         if (!needs(2, "frames N")) return false;
         if (!parseInt(line[1], frames) || frames < 0) return stop(n, "frames needs a whole number of 0 or more");
+        if (checking_) return true;
         engine_.stepFrames(static_cast<int>(std::min<int64_t>(frames, INT32_MAX)));
         return true;
     }
@@ -218,6 +228,7 @@ bool ScriptRunner::execute(Line& line) {
         double seconds;
         if (!needs(2, "wait S")) return false;
         if (!parseFloat(line[1], seconds) || seconds < 0) return stop(n, "wait needs a number of seconds of 0 or more");
+        if (checking_) return true;
         engine_.stepSeconds(seconds);
         return true;
     }
@@ -225,11 +236,13 @@ bool ScriptRunner::execute(Line& line) {
         int64_t seed;
         if (!needs(2, "seed N")) return false;
         if (!parseInt(line[1], seed) || seed < 0 || seed > UINT32_MAX) return stop(n, "seed needs a whole number from 0 to 4294967295");
+        if (checking_) return true;
         engine_.random().seed(static_cast<uint32_t>(seed));
         return true;
     }
     if (command == "press") {
         if (!needs(2, "press NAME")) return false;
+        if (checking_) return true;
         GameObject* object = needObject(line[1]);
         if (!object) return true;
         Button* button = object->getComponent<Button>();
@@ -247,6 +260,7 @@ bool ScriptRunner::execute(Line& line) {
         if (line.size() == 4 && (!parseInt(line[3], argument) || argument < INT32_MIN || argument > INT32_MAX))
             return stop(n, "the argument must be a 32-bit whole number, got " + inQuotes(line[3]));
         if (line.size() == 4 && !handler->takesInt) return stop(n, inQuotes(line[2]) + " takes no argument");
+        if (checking_) return true;
         if (!engine_.hasScene()) return stop(n, "no scene is loaded");
         for (const auto& object : engine_.scene().objects()) {
             if (object->destroyed() || !object->activeInHierarchy()) continue;
@@ -262,11 +276,13 @@ bool ScriptRunner::execute(Line& line) {
     }
     if (command == "hold") {
         if (!needs(2, "hold CONTROL")) return false;
+        if (checking_) return true;
         engine_.input().press(line[1]);
         return true;
     }
     if (command == "release") {
         if (!needs(2, "release CONTROL")) return false;
+        if (checking_) return true;
         engine_.input().press(line[1]);
         engine_.input().release(line[1]);
         return true;
@@ -275,11 +291,13 @@ bool ScriptRunner::execute(Line& line) {
         double value;
         if (!needs(3, "axis NAME VALUE")) return false;
         if (!parseFloat(line[2], value)) return stop(n, "axis needs a number, got " + inQuotes(line[2]));
+        if (checking_) return true;
         engine_.input().setAxis(line[1], static_cast<float>(value));
         return true;
     }
     if (command == "approach" || command == "look") {
         if (!needs(2, command == "look" ? "look NAME" : "approach NAME")) return false;
+        if (checking_) return true;
         GameObject* target = needObject(line[1]);
         GameObject* player = engine_.findWithTag(playerTag);
         if (!target) return true;
@@ -310,6 +328,7 @@ bool ScriptRunner::execute(Line& line) {
     }
     if (command == "enter") {
         if (!needs(3, "enter NAME TRIGGER")) return false;
+        if (checking_) return true;
         GameObject* object = needObject(line[1]);
         GameObject* trigger = object ? needObject(line[2]) : nullptr;
         if (!object || !trigger) return true;
@@ -323,12 +342,19 @@ bool ScriptRunner::execute(Line& line) {
             int64_t value;
             if (!parseInt(line[3], value) || value < INT32_MIN || value > INT32_MAX)
                 return stop(n, "set KEY int needs a 32-bit whole number, got " + inQuotes(line[3]));
-            engine_.prefs().setInt(line[1], static_cast<int32_t>(value));
+            if (!checking_) engine_.prefs().setInt(line[1], static_cast<int32_t>(value));
         } else if (line[2] == "text") {
-            engine_.prefs().setString(line[1], line[3]);
+            if (!checking_) engine_.prefs().setString(line[1], line[3]);
         } else {
             return stop(n, "set KEY int V | set KEY text \"T\"");
         }
+        return true;
+    }
+    if (command == "echo") {
+        // A line of the script's own on the output, at once: whoever watches
+        // the run (a test that kills the game, say) learns how far it got.
+        if (!needs(2, "echo \"TEXT\"")) return false;
+        if (!checking_) out_ << line[1] << std::endl;
         return true;
     }
     if (command == "expect") return expect(line);
@@ -350,18 +376,21 @@ bool ScriptRunner::expect(Line& line) {
         const bool absent = line.size() == 4 && line[3] == "absent";
         if (!absent && !(line.size() == 5 && line[3] == "=")) return stop(n, "usage: expect pref KEY = V | = \"T\" | absent");
         const std::string& key = line[2];
+        int64_t number = 0;
+        if (!absent && !line.quotedWords[4] && !parseInt(line[4], number))
+            return stop(n, "expect pref needs a whole number or a \"quoted text\", got " + line[4]);
+        if (checking_) return true;
         auto& prefs = engine_.prefs();
         if (absent) return check(!prefs.hasKey(key), inQuotes(key) + " absent", "it stored");
         if (line.quotedWords[4])
             return check(prefs.getString(key) == line[4], inQuotes(key) + " = " + inQuotes(line[4]),
                          inQuotes(prefs.getString(key)));
-        int64_t number;
-        if (!parseInt(line[4], number)) return stop(n, "expect pref needs a whole number or a \"quoted text\", got " + line[4]);
         return check(prefs.getInt(key) == number, inQuotes(key) + " = " + line[4], std::to_string(prefs.getInt(key)));
     }
     if (what == "active") {
         bool want;
         if (line.size() != 4 || !parseBool(line[3], want)) return stop(n, "usage: expect active NAME true|false");
+        if (checking_) return true;
         const bool live = engine_.find(line[2]) != nullptr;
         return check(live == want, inQuotes(line[2]) + (want ? " live" : " not live"), live ? "live" : "not live");
     }
@@ -369,6 +398,7 @@ bool ScriptRunner::expect(Line& line) {
         bool want;
         if (line.size() != 5 || !parseBool(line[4], want) || !knownKind(line[3]))
             return stop(n, "usage: expect enabled NAME canvas|image|text|button|camera|collider|audio|animator|renderer true|false");
+        if (checking_) return true;
         GameObject* object = resolve(line[2]);
         if (!object) return check(false, inQuotes(line[2]), "no such object");
         auto enabled = componentEnabled(*object, line[3]);
@@ -379,6 +409,7 @@ bool ScriptRunner::expect(Line& line) {
     if (what == "interactable") {
         bool want;
         if (line.size() != 4 || !parseBool(line[3], want)) return stop(n, "usage: expect interactable NAME true|false");
+        if (checking_) return true;
         GameObject* object = resolve(line[2]);
         Button* button = object ? object->getComponent<Button>() : nullptr;
         if (!button) return check(false, "a button " + inQuotes(line[2]), "none");
@@ -387,23 +418,27 @@ bool ScriptRunner::expect(Line& line) {
     }
     if (what == "tag") {
         if (line.size() != 4) return stop(n, "usage: expect tag NAME TAG");
+        if (checking_) return true;
         GameObject* object = resolve(line[2]);
         if (!object) return check(false, inQuotes(line[2]), "no such object");
         return check(object->tag() == line[3], inQuotes(line[2]) + " tagged " + inQuotes(line[3]), inQuotes(object->tag()));
     }
     if (what == "scene") {
         if (line.size() != 3) return stop(n, "usage: expect scene NAME");
+        if (checking_) return true;
         return check(engine_.activeSceneName() == line[2], "scene " + inQuotes(line[2]),
                      inQuotes(engine_.activeSceneName()));
     }
     if (what == "timescale") {
         double value;
         if (line.size() != 3 || !parseFloat(line[2], value)) return stop(n, "usage: expect timescale V");
+        if (checking_) return true;
         return check(std::abs(engine_.timeScale() - value) < 1e-6, "time scale " + line[2],
                      std::to_string(engine_.timeScale()));
     }
     if (what == "log") {
         if (line.size() != 3) return stop(n, "usage: expect log \"TEXT\"");
+        if (checking_) return true;
         for (std::size_t i = logCursor_; i < logLines_.size(); ++i) {
             if (logLines_[i] == line[2]) {
                 logCursor_ = i + 1;
@@ -416,6 +451,7 @@ bool ScriptRunner::expect(Line& line) {
     }
     if (what == "text") {
         if (line.size() != 4) return stop(n, "usage: expect text NAME \"TEXT\"");
+        if (checking_) return true;
         GameObject* object = resolve(line[2]);
         Text* shown = object ? object->getComponent<Text>() : nullptr;
         if (!shown) return check(false, "a text " + inQuotes(line[2]), "none");
@@ -423,6 +459,7 @@ bool ScriptRunner::expect(Line& line) {
     }
     if (what == "state") {
         if (line.size() != 4) return stop(n, "usage: expect state NAME \"STATE\"");
+        if (checking_) return true;
         GameObject* object = resolve(line[2]);
         Animator* animator = object ? object->getComponent<Animator>() : nullptr;
         if (!animator) return check(false, "an animator on " + inQuotes(line[2]), "none");
@@ -432,6 +469,7 @@ bool ScriptRunner::expect(Line& line) {
     if (what == "clean") {
         // No fault of the content or the game so far in the run.
         if (line.size() != 2) return stop(n, "usage: expect clean");
+        if (checking_) return true;
         for (const auto& logged : logLines_)
             if (logged.starts_with("error: ") || logged.starts_with("warning: "))
                 return check(false, "no error or warning in the log", inQuotes(logged));

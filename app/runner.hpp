@@ -7,6 +7,7 @@
 //   wait 2.5
 //   expect scene "Chapter Selection"
 //   expect pref Chapter = ""
+//   echo "chose a chapter"
 //
 // Words:
 //   boot                     load build index 0 at once
@@ -57,6 +58,10 @@ public:
     bool run(std::string_view script);
     // Runs one line (`number` is given in messages). False when it stopped the run.
     bool runLine(std::string_view line, int number);
+    // Reads a whole script the way run() would, checking every command and
+    // its arguments, but plays nothing and touches nothing in the game: false
+    // at the first line that would stop a run (error() tells which).
+    bool check(std::string_view script);
 
     int passed() const { return passed_; }
     int failed() const { return failed_; }
@@ -86,6 +91,7 @@ private:
     int passed_ = 0;
     int failed_ = 0;
     std::string error_;
+    bool checking_ = false;
 };
 
 }  // namespace fk

@@ -46,9 +46,48 @@ const TypeInfo* ComponentRegistry::find(std::type_index type) const {
     return nullptr;
 }
 
+namespace {
+
+// Writes `value` the way dump() does, but stops soon after `out` passes
+// `limit` characters: a value nested a hundred thousand deep, or megabytes
+// long, costs no more than a short one (dump() itself recurses once per
+// level and runs out of stack).
+// A text cut short may end inside a character: dumped as a replacement
+// character rather than throwing.
+std::string dumpLeaf(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void writeShort(const nlohmann::json& value, std::string& out, std::size_t limit) {
+    if (value.is_array() || value.is_object()) {
+        const bool array = value.is_array();
+        out += array ? '[' : '{';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (out.size() > limit) return;
+            if (!first) out += ',';
+            first = false;
+            if (!array) {
+                out += dumpLeaf(it.key());
+                out += ':';
+            }
+            writeShort(*it, out, limit);
+        }
+        out += array ? ']' : '}';
+    } else if (value.is_string() && value.get_ref<const std::string&>().size() > limit) {
+        out += dumpLeaf(value.get_ref<const std::string&>().substr(0, limit));
+    } else {
+        out += dumpLeaf(value);
+    }
+}
+
+}  // namespace
+
 std::string describeJson(const nlohmann::json& value) {
-    std::string shown = value.dump();
-    if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
+    constexpr std::size_t shortest = 40;
+    std::string shown;
+    writeShort(value, shown, shortest);
+    if (shown.size() > shortest) shown = shown.substr(0, shortest - 3) + "...";
     switch (value.type()) {
         case nlohmann::json::value_t::null: return "null";
         case nlohmann::json::value_t::boolean: return shown;

@@ -1,5 +1,6 @@
 #include "platform/scene_loader.hpp"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace {
 
 using nlohmann::json;
 
+// Deeper than any house needs; the loader, the transforms and the paths of
+// names all walk the tree level by level, and a damaged file nested
+// thousands deep would run the game out of stack.
+constexpr int deepestNesting = 100;
+
 class Builder {
 public:
     Builder(Scene& scene, std::string_view label) : scene_(scene), label_(label) {}
@@ -24,7 +30,7 @@ public:
             if (key != "objects") return fail("", "unknown key \"" + key + "\" (expected \"objects\")");
             if (!value.is_array()) return fail("", "\"objects\": expected an array, got " + describeJson(value));
             for (const auto& object : value)
-                if (!makeObject(object, nullptr)) return false;
+                if (!makeObject(object, nullptr, 1)) return false;
         }
         LoadContext context{scene_};
         for (const auto& pending : pending_) {
@@ -63,7 +69,7 @@ private:
         return " (fields: " + list + ")";
     }
 
-    bool makeObject(const json& content, GameObject* parent) {
+    bool makeObject(const json& content, GameObject* parent, int depth) {
         const std::string where = parent ? parent->path() + "/?" : "?";
         if (!content.is_object()) return fail(where, "expected an object description, got " + describeJson(content));
         auto nameIt = content.find("name");
@@ -102,8 +108,11 @@ private:
         }
         if (auto it = content.find("children"); it != content.end()) {
             if (!it->is_array()) return fail(path, "\"children\": expected an array, got " + describeJson(*it));
+            if (!it->empty() && depth >= deepestNesting)
+                return fail(path, "\"children\": objects nested more than " + std::to_string(deepestNesting) +
+                                      " deep");
             for (const auto& child : *it)
-                if (!makeObject(child, &object)) return false;
+                if (!makeObject(child, &object, depth + 1)) return false;
         }
         return true;
     }

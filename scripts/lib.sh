@@ -29,8 +29,11 @@ BUILD_PACKAGES=(cmake make g++ nlohmann-json3-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev)
 WEB_PACKAGES=(emscripten node-acorn)
 BENCH_PACKAGES=(libbenchmark-dev)
+# clang, and the package that ships its sanitizer and libFuzzer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
-JOBS="$(nproc 2>/dev/null || echo 2)"
+# JOBS=2 ./scripts/... keeps a shared machine's other cores free.
+JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # configure_and_build DIR [CMAKE ARGS...]
 configure_and_build() {

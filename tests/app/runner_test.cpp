@@ -178,6 +178,79 @@ TEST_F(RunnerTest, ApproachStandsThePlayerBeforeTheTargetFacingIt) {
     EXPECT_NEAR(dot(camera->forward(), view), 1, 1e-4);
 }
 
+TEST_F(RunnerTest, CheckReadsAScriptWithoutPlayingIt) {
+    // Every kind of line, with a game-long wait: nothing of it may happen.
+    const char* script = R"(boot
+load house
+frames 100000000
+wait 1e9
+seed 7
+press "Add Five"
+call Probe add 2
+release Jump
+axis Horizontal 0.5
+approach Chest
+look Chest
+enter Player Exit
+set Chapter text "One"
+set level3 int -4
+echo "a line of its own"
+expect pref Chapter = "Two"
+expect pref level3 = 12
+expect pref Hammer absent
+expect active Hidden true
+expect enabled Counter canvas true
+expect interactable "Dead Button" true
+expect tag Hidden Open
+expect scene nowhere
+expect timescale 3
+expect log "never written"
+hold Jump
+expect text Counter "7"
+expect state Hidden "Walk"
+expect clean
+)";
+    std::ostringstream out;
+    ScriptRunner runner(game.engine(), out);
+    EXPECT_TRUE(runner.check(script)) << runner.error();
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(game->hasScene());
+    EXPECT_EQ(game->frameCount(), 0u);
+    EXPECT_EQ(game->prefs().size(), 0u);
+    EXPECT_FALSE(game->input().held("Jump"));
+    EXPECT_EQ(game->random().value(), Random(1).value());  // still on seed 1, untouched
+    EXPECT_EQ(runner.passed() + runner.failed(), 0);
+
+    // The same script then runs as usual.
+    EXPECT_TRUE(runner.run("boot\necho \"a line of its own\"\n"));
+    EXPECT_EQ(out.str(), "a line of its own\n");
+}
+
+TEST_F(RunnerTest, CheckStopsWhereARunWouldStop) {
+    const char* cases[] = {
+        "boot\njump 3\n",
+        "frames many\n",
+        "wait -1\n",
+        "boot\ncall Probe nothing\n",
+        "boot\ncall Probe ping 3\n",
+        "set level1 int 2147483648\n",
+        "expect pref level1 = one\n",
+        "expect enabled Counter spoon true\n",
+        "press \"Add Five\n",
+        "echo two words\n",
+        "load #x\n",
+    };
+    for (const char* script : cases) {
+        std::ostringstream checked, ran;
+        ScriptRunner checker(game.engine(), checked);
+        EXPECT_FALSE(checker.check(script)) << script;
+        ScriptRunner runner(game.engine(), ran);
+        EXPECT_FALSE(runner.run(script)) << script;
+        EXPECT_EQ(checker.error(), runner.error()) << script;
+        EXPECT_NE(checker.error(), "") << script;
+    }
+}
+
 // What a touch control read in each frame of the house: held, went down, let go.
 TEST_F(RunnerTest, HoldKeepsAFingerOnAControlUntilReleaseLiftsIt) {
     std::vector<std::string> frames;

@@ -150,5 +150,70 @@ TEST(SceneLoader, AnUnreadableSceneFileIsRefused) {
     EXPECT_EQ(game->activeSceneName(), "keep");
 }
 
+// Objects nested `depth` deep, each the only child of the one before.
+std::string nestedObjects(int depth) {
+    std::string json = R"({"objects": [)";
+    for (int level = 0; level < depth; ++level) json += R"({"name": "n", "children": [)";
+    for (int level = 0; level < depth; ++level) json += "]}";
+    return json + "]}";
+}
+
+// A damaged file can hold nesting far deeper than any scene: it is refused
+// with its message, where it used to run the game out of stack (20000
+// levels of objects, and 100000 levels of brackets in a field, crash a
+// debug build).
+TEST(SceneLoader, NestingThatDeepIsRefusedNotACrash) {
+    TestGame game({{"keep", goodScene}});
+    game.load(0);
+
+    EXPECT_TRUE(game->loadFromText(nestedObjects(100), "scenes/deep.json")) << game->log().last();
+    std::string path = "n";
+    for (int level = 1; level < 100; ++level) path += "/n";
+    EXPECT_EQ(game->scene().matchPath(path).size(), 1u);
+
+    for (int depth : {101, 20000}) {
+        EXPECT_FALSE(game->loadFromText(nestedObjects(depth), "scenes/deep.json")) << depth;
+        EXPECT_EQ(game->log().last(), "error: scenes/deep.json: object \"" + path +
+                                          "\": \"children\": objects nested more than 100 deep")
+            << depth;
+    }
+
+    const std::string brackets = std::string(100000, '[') + std::string(100000, ']');
+    for (const char* field : {"position", "tag"}) {
+        const std::string json = R"({"objects": [{"name": "A", ")" + std::string(field) + R"(": )" + brackets + "}]}";
+        EXPECT_FALSE(game->loadFromText(json, "scenes/deep.json")) << field;
+        EXPECT_THAT(game->log().last(), HasSubstr("got an array " + std::string(37, '[') + "...")) << field;
+    }
+    const std::string json = R"({"objects": [{"name": "A", "components": [{"type": "Probe", "total": )" + brackets + "}]}]}";
+    EXPECT_FALSE(game->loadFromText(json, "scenes/deep.json"));
+    EXPECT_THAT(game->log().last(), HasSubstr("Probe field \"total\""));
+    EXPECT_EQ(game->activeSceneName(), "test");
+}
+
+TEST(SceneLoader, AWrongValueIsShownShortWhateverItsSize) {
+    TestGame game({{"keep", goodScene}});
+    const std::string text(1 << 20, 'x');
+    std::string accents;
+    for (int i = 0; i < 20; ++i) accents += "\u00e9";  // two bytes each
+    struct Case {
+        std::string value;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"\"" + text + "\"", "the text \"" + std::string(36, 'x') + "..."},
+        {R"({"b": [1, 2, {"c": null}], "a": "z"})", R"(an object {"a":"z","b":[1,2,{"c":null}]})"},
+        {R"([1.5, -2, true, "q\"r"])", R"(an array [1.5,-2,true,"q\"r"])"},
+        // Cut short inside a character, it still shows.
+        {"\"" + std::string(31, 'a') + accents + "\"", "the text \"" + std::string(31, 'a') + "\u00e9\u00e9\xc3..."},
+    };
+    for (const auto& c : cases) {
+        const std::string json = R"({"objects": [{"name": "A", "active": )" + c.value + "}]}";
+        EXPECT_FALSE(game->loadFromText(json, "scenes/big.json"));
+        EXPECT_EQ(game->log().last(),
+                  "error: scenes/big.json: object \"A\": \"active\": expected true or false, got " + c.shown)
+            << c.value.substr(0, 60);
+    }
+}
+
 }  // namespace
 }  // namespace fk::test
