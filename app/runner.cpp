@@ -261,6 +261,11 @@ bool ScriptRunner::execute(Line& line) {
         fail(n, "no live " + line[1] + " in scene " + inQuotes(engine_.activeSceneName()));
         return true;
     }
+    if (command == "hold") {
+        if (!needs(2, "hold CONTROL")) return false;
+        engine_.input().press(line[1]);
+        return true;
+    }
     if (command == "release") {
         if (!needs(2, "release CONTROL")) return false;
         engine_.input().press(line[1]);
@@ -414,6 +419,30 @@ bool ScriptRunner::expect(Line& line) {
         }
         return check(false, "a log line " + inQuotes(line[2]) + " after log line " + std::to_string(logCursor_),
                      "none");
+    }
+    if (what == "text") {
+        if (line.size() != 4) return stop(n, "usage: expect text NAME \"TEXT\"");
+        GameObject* object = resolve(line[2]);
+        Text* shown = object ? object->getComponent<Text>() : nullptr;
+        if (!shown) return check(false, "a text " + inQuotes(line[2]), "none");
+        return check(shown->text == line[3], inQuotes(line[2]) + " showing " + inQuotes(line[3]), inQuotes(shown->text));
+    }
+    if (what == "state") {
+        if (line.size() != 4) return stop(n, "usage: expect state NAME \"STATE\"");
+        GameObject* object = resolve(line[2]);
+        Animator* animator = object ? object->getComponent<Animator>() : nullptr;
+        if (!animator) return check(false, "an animator on " + inQuotes(line[2]), "none");
+        return check(animator->currentState() == line[3], inQuotes(line[2]) + " in state " + inQuotes(line[3]),
+                     inQuotes(animator->currentState()));
+    }
+    if (what == "clean") {
+        // No fault of the content or the game so far in the run.
+        if (line.size() != 2) return stop(n, "usage: expect clean");
+        for (const auto& logged : logLines_)
+            if (logged.starts_with("error: ") || logged.starts_with("warning: "))
+                return check(false, "no error or warning in the log", inQuotes(logged));
+        pass();
+        return true;
     }
     return stop(n, "unknown expectation " + inQuotes(what));
 }

@@ -8,6 +8,30 @@
 //   expect scene "Chapter Selection"
 //   expect pref Chapter = ""
 //
+// Words:
+//   boot                     load build index 0 at once
+//   load NAME | load #N      load a scene after the next frame
+//   frames N, wait S         play N frames, or S seconds of frames
+//   seed N                   seed the random generator
+//   press NAME               click the button on that object
+//   call TYPE HANDLER [INT]  call a handler of the first live component of that type
+//   hold CONTROL             put a finger on a touch control and keep it there
+//   release CONTROL          lift the finger from a held control; on one not
+//                            held, a tap (down and up in the same frame)
+//   axis NAME VALUE          set an input axis until it is set again
+//   approach NAME, look NAME stand the player before an object, or turn it towards one
+//   enter NAME TRIGGER       move an object into a trigger volume
+//   set KEY int V | set KEY text "T"
+//   expect pref KEY = V | = "T" | absent     a stored preference
+//   expect active NAME true|false            whether an object is live
+//   expect enabled NAME KIND true|false      a component of an object (canvas, image, ...)
+//   expect interactable NAME true|false      a button
+//   expect tag NAME TAG, expect scene NAME, expect timescale V
+//   expect text NAME "TEXT"                  what a text element shows
+//   expect state NAME "STATE"                the state an object's animator plays
+//   expect log "LINE"                        a log line after the last one matched
+//   expect clean                             no error or warning logged so far
+//
 // "#" starts a comment, except in a build index such as "load #5". A failed
 // expectation is printed with its line and the run goes on; an
 // unknown command or a bad argument stops the run.

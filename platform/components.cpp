@@ -69,19 +69,17 @@ void BoxCollider::describe(TypeBuilder<BoxCollider>& t) {
 }
 
 void BoxCollider::worldBounds(Vec3& min, Vec3& max) const {
-    const GameObject& o = gameObject();
+    // The box's centre carried into the world, and its half extents along each world axis.
+    const Affine& toWorld = gameObject().localToWorld();
     const Vec3 half = size * 0.5f;
-    for (int corner = 0; corner < 8; ++corner) {
-        Vec3 local = center + Vec3{corner & 1 ? half.x : -half.x, corner & 2 ? half.y : -half.y,
-                                   corner & 4 ? half.z : -half.z};
-        Vec3 p = o.transformPoint(local);
-        if (corner == 0) {
-            min = max = p;
-            continue;
-        }
-        min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
-        max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
+    const Vec3 middle = toWorld.apply(center);
+    Vec3 reach;
+    for (int i = 0; i < 3; ++i) {
+        const Vec3 r = toWorld.row[i];
+        reach[i] = std::abs(r.x) * half.x + std::abs(r.y) * half.y + std::abs(r.z) * half.z;
     }
+    min = middle - reach;
+    max = middle + reach;
 }
 
 namespace {
@@ -105,10 +103,10 @@ float slab(Vec3 origin, Vec3 direction, Vec3 min, Vec3 max) {
 }  // namespace
 
 float BoxCollider::raycast(const Ray& ray, float maxDistance) const {
-    const GameObject& object = gameObject();
     // In the box's own space the ray stays a line with the same parameter.
-    const Vec3 origin = object.inverseTransformPoint(ray.origin);
-    const Vec3 direction = object.inverseTransformPoint(ray.origin + ray.direction) - origin;
+    const Affine& toLocal = gameObject().worldToLocal();
+    const Vec3 origin = toLocal.apply(ray.origin);
+    const Vec3 direction = toLocal.linear(ray.direction);
     const Vec3 half = size * 0.5f;
     const float t = slab(origin, direction, center - half, center + half);
     return t > maxDistance ? -1 : t;

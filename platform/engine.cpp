@@ -340,8 +340,13 @@ Camera* Engine::mainCamera() const {
 void Engine::stepPhysics() {
     const float dt = deltaTime_;
     if (dt <= 0) return;
-    auto colliders = scene_->findAll<BoxCollider>();
-    for (Rigidbody* body : scene_->findAll<Rigidbody>()) {
+    // Reused from frame to frame: the physics step runs every frame and must not allocate.
+    std::vector<BoxCollider*>& colliders = colliderScratch_;
+    colliders.clear();
+    scene_->forEachEnabled<BoxCollider>([&](BoxCollider& c) { colliders.push_back(&c); });
+    bodyScratch_.clear();
+    scene_->forEachEnabled<Rigidbody>([&](Rigidbody& b) { bodyScratch_.push_back(&b); });
+    for (Rigidbody* body : bodyScratch_) {
         if (body->isKinematic) continue;
         GameObject& object = body->gameObject();
         if (body->useGravity) body->velocity.y -= gravity * dt;
@@ -376,22 +381,21 @@ void Engine::stepPhysics() {
 }
 
 void Engine::reportTriggers() {
-    struct Entry {
-        BoxCollider* collider;
-        Vec3 min, max;
-        bool hasBody;
-    };
-    std::vector<Entry> all;
-    for (BoxCollider* c : scene_->findAll<BoxCollider>()) {
-        Entry e{c, {}, {}, bodyOf(c->gameObject()) != nullptr};
-        c->worldBounds(e.min, e.max);
+    // Reused from frame to frame, as in the physics step.
+    std::vector<TriggerEntry>& all = triggerScratch_;
+    all.clear();
+    scene_->forEachEnabled<BoxCollider>([&](BoxCollider& c) {
+        TriggerEntry e{&c, {}, {}, bodyOf(c.gameObject()) != nullptr};
+        c.worldBounds(e.min, e.max);
         all.push_back(e);
-    }
-    std::vector<TriggerPair> now;
-    std::vector<std::pair<BoxCollider*, BoxCollider*>> entered;
-    for (const Entry& t : all) {
+    });
+    std::vector<TriggerPair>& now = touchingScratch_;
+    now.clear();
+    std::vector<std::pair<BoxCollider*, BoxCollider*>>& entered = enteredScratch_;
+    entered.clear();
+    for (const TriggerEntry& t : all) {
         if (!t.collider->isTrigger) continue;
-        for (const Entry& o : all) {
+        for (const TriggerEntry& o : all) {
             if (o.collider == t.collider || &o.collider->gameObject() == &t.collider->gameObject()) continue;
             // Something has to move: a pair needs a body on one side.
             if (!t.hasBody && !o.hasBody) continue;
@@ -404,7 +408,7 @@ void Engine::reportTriggers() {
                 entered.emplace_back(t.collider, o.collider);
         }
     }
-    touching_ = std::move(now);
+    std::swap(touching_, now);
 
     auto tell = [](GameObject& object, Collider& other) {
         if (object.destroyed() || !object.activeInHierarchy()) return;

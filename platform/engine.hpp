@@ -33,8 +33,10 @@
 
 namespace fk {
 
+class BoxCollider;
 class Camera;
 class Collider;
+class Rigidbody;
 struct Ray;
 class Advertising;
 class AddressOpener;
@@ -227,6 +229,17 @@ private:
         bool operator==(const TriggerPair&) const = default;
     };
     std::vector<TriggerPair> touching_;
+    // Scratch lists of the physics step and the trigger report, kept to save allocations.
+    struct TriggerEntry {
+        BoxCollider* collider;
+        Vec3 min, max;
+        bool hasBody;
+    };
+    std::vector<BoxCollider*> colliderScratch_;
+    std::vector<Rigidbody*> bodyScratch_;
+    std::vector<TriggerEntry> triggerScratch_;
+    std::vector<TriggerPair> touchingScratch_;
+    std::vector<std::pair<BoxCollider*, BoxCollider*>> enteredScratch_;
 
     float timeScale_ = 1;
     float deltaTime_ = 0;

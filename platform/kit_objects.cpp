@@ -177,6 +177,21 @@ void ChangeLevel::CancelChangeLevel() {
 
 FK_REGISTER_COMPONENT(ChangeLevel);
 
+// ---- LoadSceneButton ---------------------------------------------------------------------
+
+void LoadSceneButton::describe(TypeBuilder<LoadSceneButton>& t) {
+    t.field("sceneName", &LoadSceneButton::sceneName);
+    t.handler("LoadScene", &LoadSceneButton::LoadScene);
+}
+
+// A button left without a scene does nothing rather than ask for a scene called "".
+void LoadSceneButton::LoadScene() {
+    if (sceneName.empty()) return reportMissing("sceneName");
+    engine().loadScene(sceneName);
+}
+
+FK_REGISTER_COMPONENT(LoadSceneButton);
+
 // ---- text pages ------------------------------------------------------------------------
 
 void TextPageViewer::describe(TypeBuilder<TextPageViewer>& t) {

@@ -1,8 +1,8 @@
 #pragma once
 // What the interaction kit's ray acts on, and the kit's views behind it:
 // doors and drag doors, things to observe, inventory items, batteries,
-// change-level objects, text pages and their viewer, dialogs, and the
-// flashlight's switch and its no-batteries message.
+// change-level objects, the main menu's scene buttons, text pages and their
+// viewer, dialogs, and the flashlight's switch and its no-batteries message.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -116,6 +116,16 @@ public:
     void ShowChangeLevel();
     void ConfirmChangeLevel();
     void CancelChangeLevel();
+};
+
+// A main-menu button that opens another scene by its name, at once.
+class LoadSceneButton : public Component {
+public:
+    static void describe(TypeBuilder<LoadSceneButton>& t);
+
+    std::string sceneName;
+
+    void LoadScene();
 };
 
 // The viewer of text pages shown as pictures; the language manager holds its object.

@@ -55,6 +55,27 @@ Quat slerp(Quat a, Quat b, float t);
 // The angle in degrees between two orientations.
 float angleBetween(const Quat& a, const Quat& b);
 
+// An affine map p -> linear * p + offset, for transforms cached per object.
+struct Affine {
+    Vec3 row[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // rows of the linear part
+    Vec3 offset{};
+
+    constexpr Vec3 linear(Vec3 v) const { return {dot(row[0], v), dot(row[1], v), dot(row[2], v)}; }
+    constexpr Vec3 apply(Vec3 p) const { return linear(p) + offset; }
+    // This map after `first`: p -> this(first(p)).
+    constexpr Affine after(const Affine& first) const {
+        Affine out;
+        for (int i = 0; i < 3; ++i) {
+            const Vec3 r = row[i];
+            out.row[i] = {r.x * first.row[0].x + r.y * first.row[1].x + r.z * first.row[2].x,
+                          r.x * first.row[0].y + r.y * first.row[1].y + r.z * first.row[2].y,
+                          r.x * first.row[0].z + r.y * first.row[1].z + r.z * first.row[2].z};
+        }
+        out.offset = apply(first.offset);
+        return out;
+    }
+};
+
 struct Color {
     float r = 1, g = 1, b = 1, a = 1;
     constexpr bool operator==(const Color&) const = default;

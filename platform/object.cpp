@@ -76,6 +76,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    transformChanged();
 
     if (keepWorld) {
         setPosition(worldPosition);
@@ -84,6 +85,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
         auto divide = [](float a, float b) { return b != 0 ? a / b : a; };
         localScale_ = {divide(worldScale.x, parentScale.x), divide(worldScale.y, parentScale.y),
                        divide(worldScale.z, parentScale.z)};
+        transformChanged();
     }
     if (!wasLive && scene_->running() && activeInHierarchy()) wakeSubtree(*this);
 }
@@ -94,36 +96,73 @@ std::string GameObject::path() const {
     return out;
 }
 
-Vec3 GameObject::transformPoint(Vec3 local) const {
-    Vec3 inParent = localPosition_ + localRotation_ * scaled(localScale_, local);
-    return parent_ ? parent_->transformPoint(inParent) : inParent;
+Vec3 GameObject::transformPoint(Vec3 local) const { return localToWorld().apply(local); }
+
+Vec3 GameObject::inverseTransformPoint(Vec3 world) const { return worldToLocal().apply(world); }
+
+Vec3 GameObject::position() const { return localToWorld().offset; }
+
+void GameObject::setPosition(Vec3 world) {
+    localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+    transformChanged();
 }
-
-Vec3 GameObject::inverseTransformPoint(Vec3 world) const {
-    Vec3 inParent = parent_ ? parent_->inverseTransformPoint(world) : world;
-    Vec3 v = localRotation_.inverse() * (inParent - localPosition_);
-    auto divide = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
-    return {divide(v.x, localScale_.x), divide(v.y, localScale_.y), divide(v.z, localScale_.z)};
-}
-
-Vec3 GameObject::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
-
-void GameObject::setPosition(Vec3 world) { localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world; }
 
 Quat GameObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
 void GameObject::setRotation(Quat world) {
     localRotation_ = normalized(parent_ ? parent_->rotation().inverse() * world : world);
+    transformChanged();
 }
 
 Vec3 GameObject::lossyScale() const { return parent_ ? scaled(parent_->lossyScale(), localScale_) : localScale_; }
 
-void GameObject::rotateLocal(Vec3 degrees) { localRotation_ = normalized(localRotation_ * Quat::euler(degrees)); }
+void GameObject::rotateLocal(Vec3 degrees) {
+    localRotation_ = normalized(localRotation_ * Quat::euler(degrees));
+    transformChanged();
+}
+
+void GameObject::transformChanged() {
+    // Valid maps below invalid ones cannot exist, so an invalid object's subtree is already clear.
+    if (!mapsValid_) return;
+    mapsValid_ = false;
+    for (GameObject* child : children_) child->transformChanged();
+}
+
+const Affine& GameObject::worldToLocal() const {
+    if (!mapsValid_) updateMaps();
+    return worldToLocal_;
+}
+
+const Affine& GameObject::localToWorld() const {
+    if (!mapsValid_) updateMaps();
+    return localToWorld_;
+}
+
+void GameObject::updateMaps() const {
+    // This level's step of transformPoint (scale, rotate, move) and of
+    // inverseTransformPoint (unmove, unrotate, divide by the scale, a zero
+    // scale giving 0 on its axis).
+    auto inverse = [](float s) { return s != 0 ? 1.0f / s : 0.0f; };
+    const Vec3 axes[3] = {localRotation_ * Vec3{1, 0, 0}, localRotation_ * Vec3{0, 1, 0}, localRotation_ * Vec3{0, 0, 1}};
+    const float scale[3] = {localScale_.x, localScale_.y, localScale_.z};
+    Affine toParent;
+    Affine fromParent;
+    for (int i = 0; i < 3; ++i) {
+        toParent.row[i] = Vec3{axes[0][i] * scale[0], axes[1][i] * scale[1], axes[2][i] * scale[2]};
+        fromParent.row[i] = axes[i] * inverse(scale[i]);
+    }
+    toParent.offset = localPosition_;
+    fromParent.offset = -fromParent.linear(localPosition_);
+    localToWorld_ = parent_ ? parent_->localToWorld().after(toParent) : toParent;
+    worldToLocal_ = parent_ ? fromParent.after(parent_->worldToLocal()) : fromParent;
+    mapsValid_ = true;
+}
 
 Component& GameObject::addComponent(const TypeInfo& type) {
     std::shared_ptr<Component> component = type.create();
     component->object_ = this;
     component->type_ = &type;
+    component->typeIndex_ = type.index;
     component->id_ = nextComponentId++;
     components_.push_back(component);
     if (scene_->running() && activeInHierarchy() && !destroyed_) Engine::wake(*component);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/math.hpp"
@@ -86,17 +87,40 @@ public:
         return Ref<T>(std::dynamic_pointer_cast<T>(shared_from_this()));
     }
 
+    static constexpr std::size_t noTypeIndex = static_cast<std::size_t>(-1);
+    std::size_t typeIndex() const { return typeIndex_; }
+
 private:
     friend class GameObject;
     friend class Scene;
     friend class Engine;
     GameObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
+    std::size_t typeIndex_ = noTypeIndex;  // the registry index of type_, read by componentCast
     uint64_t id_ = 0;
     bool woke_ = false;
     bool started_ = false;
     std::vector<std::string> reported_;
 };
+
+// dynamic_cast<T*> for components, remembered per registered type: scene
+// walks made every frame test every component of every object.
+template <class T>
+T* componentCast(Component* c) {
+    if constexpr (std::is_same_v<T, Component>) {
+        return c;
+    } else if constexpr (!std::is_base_of_v<Component, T>) {
+        return dynamic_cast<T*>(c);  // an interface beside Component
+    } else {
+        if (!c) return nullptr;
+        const std::size_t index = c->typeIndex();
+        if (index == Component::noTypeIndex) return dynamic_cast<T*>(c);
+        static std::vector<signed char> isT;  // by type index: -1 not yet known
+        if (index >= isT.size()) isT.resize(index + 1, -1);
+        if (isT[index] < 0) isT[index] = dynamic_cast<T*>(c) ? 1 : 0;
+        return isT[index] ? static_cast<T*>(c) : nullptr;
+    }
+}
 
 class GameObject : public std::enable_shared_from_this<GameObject> {
 public:
@@ -130,13 +154,25 @@ public:
 
     // Transform. Rotations are Euler angles in degrees where given as Vec3.
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    void setLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        transformChanged();
+    }
     Quat localRotation() const { return localRotation_; }
-    void setLocalRotation(Quat q) { localRotation_ = normalized(q); }
+    void setLocalRotation(Quat q) {
+        localRotation_ = normalized(q);
+        transformChanged();
+    }
     Vec3 localEulerAngles() const { return localRotation_.toEuler(); }
-    void setLocalEulerAngles(Vec3 e) { localRotation_ = Quat::euler(e); }
+    void setLocalEulerAngles(Vec3 e) {
+        localRotation_ = Quat::euler(e);
+        transformChanged();
+    }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        transformChanged();
+    }
 
     Vec3 position() const;
     void setPosition(Vec3 world);
@@ -149,6 +185,11 @@ public:
     Vec3 up() const { return rotation() * Vec3{0, 1, 0}; }
     Vec3 transformPoint(Vec3 local) const;
     Vec3 inverseTransformPoint(Vec3 world) const;
+    // The maps of inverseTransformPoint and transformPoint, kept until this
+    // object or a parent moves: for queries that run against every collider
+    // each frame.
+    const Affine& worldToLocal() const;
+    const Affine& localToWorld() const;
     // Turns the object about its own axes by Euler angles in degrees.
     void rotateLocal(Vec3 degrees);
 
@@ -157,7 +198,7 @@ public:
     template <class T>
     T* getComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = componentCast<T>(c.get())) return t;
         return nullptr;
     }
     // This object first, then its live descendants, depth first.
@@ -203,7 +244,14 @@ private:
     Vec3 localPosition_{};
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
+    // Valid only while every parent's are: moving an object clears its own and its subtree's.
+    mutable Affine worldToLocal_;
+    mutable Affine localToWorld_;
+    mutable bool mapsValid_ = false;
     std::vector<std::shared_ptr<Component>> components_;
+
+    void transformChanged();
+    void updateMaps() const;
 };
 
 inline bool isDestroyed(const GameObject& object) { return object.destroyed(); }

@@ -30,6 +30,7 @@ ComponentRegistry& ComponentRegistry::instance() {
 
 void ComponentRegistry::add(TypeInfo info) {
     if (find(info.name)) throw std::logic_error("component type registered twice: " + info.name);
+    info.index = types_.size();
     types_.push_back(std::make_unique<TypeInfo>(std::move(info)));
 }
 

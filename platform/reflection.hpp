@@ -48,6 +48,7 @@ struct HandlerInfo {
 
 struct TypeInfo {
     std::string name;
+    std::size_t index = 0;  // place in the registry, set when registered
     std::type_index cppType = typeid(void);
     std::function<std::shared_ptr<Component>()> create;
     std::vector<FieldInfo> fields;

@@ -52,7 +52,7 @@ public:
         for (const auto& object : objects_) {
             if (object->destroyed() || !object->activeInHierarchy()) continue;
             for (const auto& c : object->components())
-                if (auto* t = dynamic_cast<T*>(c.get()); t && c->enabled) visit(*t);
+                if (auto* t = componentCast<T>(c.get()); t && c->enabled) visit(*t);
         }
     }
 

@@ -178,6 +178,72 @@ TEST_F(RunnerTest, ApproachStandsThePlayerBeforeTheTargetFacingIt) {
     EXPECT_NEAR(dot(camera->forward(), view), 1, 1e-4);
 }
 
+// What a touch control read in each frame of the house: held, went down, let go.
+TEST_F(RunnerTest, HoldKeepsAFingerOnAControlUntilReleaseLiftsIt) {
+    std::vector<std::string> frames;
+    game.load(1);
+    game.object("Exit").getComponent<Probe>()->onUpdate = [&](Probe&) {
+        const Input& input = game->input();
+        frames.push_back(std::string(input.held("Throttle") ? "H" : "-") + (input.down("Throttle") ? "D" : "-") +
+                         (input.up("Throttle") ? "U" : "-"));
+    };
+    Outcome r = run("hold Throttle\nframes 3\nrelease Throttle\nframes 2\nrelease Throttle\nframes 1\n");
+    ASSERT_TRUE(r.finished) << r.output;
+    // Held from the first frame, let go in the fourth; a release of a control
+    // not held is a tap, down and up in one frame.
+    EXPECT_THAT(frames, ::testing::ElementsAre("HD-", "H--", "H--", "--U", "---", "-DU"));
+
+    Outcome bad = run("hold\n");
+    EXPECT_FALSE(bad.finished);
+    EXPECT_THAT(bad.output, HasSubstr("line 1: usage: hold CONTROL"));
+}
+
+TEST_F(RunnerTest, ExpectTextAndStateReadWhatAnElementShowsAndAnAnimatorPlays) {
+    TestGame screen({{"screen", R"({"objects": [
+  {"name": "Score", "components": [{"type": "Text", "text": "1500"}]},
+  {"name": "Truck", "components": [{"type": "Animator", "defaultState": "Idle"}]},
+  {"name": "Plain"}
+]})"}});
+    screen.load(0);
+    screen.object("Truck").getComponent<Animator>()->play("Truck Animation");
+    std::ostringstream out;
+    ScriptRunner runner(screen.engine(), out);
+    const char* lines[] = {
+        "expect text Score \"1500\"",          "expect state Truck \"Truck Animation\"",
+        "expect text Score \"150\"",           "expect state Truck \"Idle\"",
+        "expect text Plain \"\"",              "expect state Plain \"Idle\"",
+    };
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(runner.runLine(lines[i], i + 1)) << out.str();
+    EXPECT_EQ(runner.passed(), 2);
+    EXPECT_EQ(runner.failed(), 4);
+    EXPECT_THAT(out.str(), HasSubstr("line 3: expected \"Score\" showing \"150\", found \"1500\""));
+    EXPECT_THAT(out.str(), HasSubstr("line 4: expected \"Truck\" in state \"Idle\", found \"Truck Animation\""));
+    EXPECT_THAT(out.str(), HasSubstr("line 5: expected a text \"Plain\", found none"));
+    EXPECT_THAT(out.str(), HasSubstr("line 6: expected an animator on \"Plain\", found none"));
+    EXPECT_FALSE(runner.runLine("expect text Score", 7));
+}
+
+TEST_F(RunnerTest, ExpectCleanFailsOnTheFirstErrorOrWarningOfTheRun) {
+    game.load(0);
+    Outcome r = run("expect clean\nload \"no such scene\"\nexpect clean\n");
+    EXPECT_TRUE(r.finished) << r.output;
+    EXPECT_EQ(r.passed, 1);
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_THAT(r.output, HasSubstr("line 3: expected no error or warning in the log, found \"error: no scene"));
+
+    TestGame other({{"menu", menu}});
+    other.load(0);
+    std::ostringstream out;
+    ScriptRunner runner(other.engine(), out);
+    other->log().write("an ordinary line");
+    runner.runLine("expect clean", 1);
+    other->log().warn("something is not set");
+    runner.runLine("expect clean", 2);
+    EXPECT_EQ(runner.passed(), 1);
+    EXPECT_EQ(runner.failed(), 1);
+    EXPECT_THAT(out.str(), HasSubstr("line 2: expected no error or warning in the log, found \"warning: something is not set\""));
+}
+
 }  // namespace
 }  // namespace fk::test
 

@@ -1,4 +1,7 @@
 // Rays, trigger volumes, falling bodies and the camera's projections.
+#include <functional>
+#include <optional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -70,6 +73,43 @@ TEST(Raycast, IgnoresDeadObjectsAndDisabledColliders) {
     EXPECT_EQ(game->raycast({{0, 0, 0}, {0, 0, 1}}, 100)->object->name(), "Far");
     game.object("Far").getComponent<BoxCollider>()->enabled = false;
     EXPECT_FALSE(game->raycast({{0, 0, 0}, {0, 0, 1}}, 100));
+}
+
+TEST(Raycast, FollowsAColliderWhoseParentMovesTurnsScalesOrChanges) {
+    TestGame game({{"s", rayScene}});
+    game.load(0);
+    const Ray ahead{{5, 0, 0}, {0, 0, 1}};
+    ASSERT_NEAR(game->raycast(ahead, 100)->distance, 3.5f, 1e-4);  // the box is remembered where it stands now
+
+    GameObject& body = game.object("Body");
+    GameObject& handle = game.object("Handle");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::optional<float> distance;  // none: the ray misses
+    };
+    const Step steps[] = {
+        {"parent moved on", [&] { body.setPosition({5, 0, 2}); }, 5.5f},
+        {"parent turned about y", [&] { body.setLocalEulerAngles({0, 90, 0}); }, std::nullopt},
+        {"parent turned back", [&] { body.setLocalEulerAngles({0, 0, 0}); }, 5.5f},
+        {"parent scaled along z", [&] { body.setLocalScale({1, 1, 2}); }, 9},
+        {"child moved in its parent", [&] { handle.setLocalPosition({0, 0, 1}); }, 3},
+        {"child hung from the root", [&] { handle.setParent(nullptr); }, 3},
+        {"old parent moved away", [&] { body.setPosition({5, 0, 50}); }, 3},
+        {"child hung back, keeping its place", [&] { handle.setParent(&body); }, 3},
+        {"new parent moved", [&] { body.setPosition({5, 0, 60}); }, 13},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        auto hit = game->raycast(ahead, 100);
+        if (!step.distance) {
+            EXPECT_FALSE(hit) << step.what;
+            continue;
+        }
+        ASSERT_TRUE(hit) << step.what;
+        EXPECT_EQ(hit->object->name(), handle.parent() ? "Body" : "Handle") << step.what;
+        EXPECT_NEAR(hit->distance, *step.distance, 1e-3) << step.what;
+    }
 }
 
 const char* triggerScene = R"({"objects": [
