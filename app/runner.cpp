@@ -7,6 +7,7 @@
 
 #include "platform/components.hpp"
 #include "platform/engine.hpp"
+#include "platform/first_person.hpp"
 #include "platform/reflection.hpp"
 
 namespace fk {
@@ -322,6 +323,11 @@ bool ScriptRunner::execute(Line& line) {
         const Vec3 to = centre - eye;
         const float yaw = std::atan2(to.x, to.z) * 57.2957795f;
         const float pitch = -std::atan2(to.y, std::sqrt(to.x * to.x + to.z * to.z)) * 57.2957795f;
+        // A first-person player keeps its own view and would turn back next frame.
+        if (auto* walker = player->getComponent<FirstPersonController>(); walker && walker->camera.get() == camera) {
+            walker->setView(yaw, pitch);
+            return true;
+        }
         player->setRotation(Quat::euler({0, yaw, 0}));
         if (camera && camera != player) camera->setRotation(Quat::euler({pitch, yaw, 0}));
         return true;

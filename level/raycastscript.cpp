@@ -179,15 +179,20 @@ void raycastscript::update() {
         prefs.setString(keys::Trap, target.token);
         setActionButton(true);
     }
-    // Once the padlock is broken, only the screw lock's side lights the button,
-    // until a key or the treasure box has been seen.
-    if (!Afalse && prefs.getString(keys::Lock) == values::Broke) setActionButton(false);
+    // Once a lock is broken, the button greys over a lock that is giving way
+    // and over the rest of the house, until a key or the treasure box has been
+    // seen; only the screw lock's side lights it again after the padlock. The
+    // hammer and the screwdriver keep it lit: each is a level's objective, and
+    // a lock broken in an earlier round (the locks stay broken from one
+    // chapter into the next) must not leave that level unwinnable.
+    const bool tool = name == "Hammer" || name == "Screw";
+    if (!Afalse && !tool && prefs.getString(keys::Lock) == values::Broke) setActionButton(false);
     for (const GazeTarget& target : screwTargets) {
         if (name != target.objectName) continue;
         prefs.setString(keys::Trap, target.token);
         setActionButton(true);
     }
-    if (!Afalse && prefs.getString(keys::Screw) == values::Broke) setActionButton(false);
+    if (!Afalse && !tool && prefs.getString(keys::Screw) == values::Broke) setActionButton(false);
 }
 
 // ---- the action button -------------------------------------------------------

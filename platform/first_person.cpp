@@ -49,6 +49,13 @@ void FirstPersonController::look() {
     if (GameObject* eye = camera.get()) eye->setLocalEulerAngles({pitch_, 0, 0});
 }
 
+void FirstPersonController::setView(float yaw, float pitch) {
+    yaw_ = std::fmod(yaw, 360.0f);
+    pitch_ = std::clamp(pitch, -pitchLimit, pitchLimit);
+    gameObject().setLocalEulerAngles({0, yaw_, 0});
+    if (GameObject* eye = camera.get()) eye->setLocalEulerAngles({pitch_, 0, 0});
+}
+
 void FirstPersonController::walk() {
     Engine& e = engine();
     const float h = touch::axis(e, "Horizontal"), v = touch::axis(e, "Vertical");

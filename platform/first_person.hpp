@@ -32,6 +32,11 @@ public:
     void update() override;
 
     float pitch() const { return pitch_; }
+    float yaw() const { return yaw_; }
+    // Faces the body to `yaw` and tips the camera to `pitch` (degrees, down
+    // positive, held within the pitch limit), as if the player had turned
+    // there; the next turns go on from here.
+    void setView(float yaw, float pitch);
 
 private:
     void look();

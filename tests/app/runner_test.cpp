@@ -319,3 +319,40 @@ TEST_F(RunnerTest, ExpectCleanFailsOnTheFirstErrorOrWarningOfTheRun) {
 
 }  // namespace
 }  // namespace fk::test
+
+namespace fk::test {
+namespace {
+
+// A walking player keeps its own view; the runner's turn must become that view,
+// not be undone by the next frame.
+TEST(RunnerFirstPerson, LookTurnsAWalkingPlayerForGood) {
+    const char* level = R"({"objects": [
+      {"name": "Player", "tag": "Player", "components": [{"type": "FirstPersonController", "camera": "First Person Camera"}],
+       "children": [{"name": "First Person Camera", "tag": "MainCamera", "position": [0, 1.6, 0], "components": [{"type": "Camera"}]}]},
+      {"name": "Lamp", "position": [4, 0.6, 3], "components": [{"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}]},
+      {"name": "Shelf", "position": [-6, 3, -2], "components": [{"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}]}
+    ]})";
+    TestGame game({{"level", level}});
+    game.load(0);
+    std::ostringstream out;
+    ScriptRunner runner(game.engine(), out);
+    for (const char* target : {"Lamp", "Shelf"}) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(runner.runLine(std::string("look ") + target, 1)) << out.str();
+        game->stepFrames(3);
+        const GameObject& eye = game.object("First Person Camera");
+        const Vec3 view = normalized(game.object(target).position() - eye.position());
+        EXPECT_NEAR(dot(eye.forward(), view), 1, 1e-4) << "still looking at it three frames later";
+    }
+    // Walking on goes the way the player now faces.
+    const Vec3 before = game.object("Player").position();
+    game->input().setAxis("Joystick Y", 1);
+    game->input().press("UpArrow");
+    game->stepFrames(30);
+    const Vec3 moved = game.object("Player").position() - before;
+    const Vec3 towards = normalized(Vec3{-6, 0, -2});
+    EXPECT_NEAR(dot(normalized(moved), towards), 1, 1e-3);
+}
+
+}  // namespace
+}  // namespace fk::test

@@ -9,6 +9,9 @@
 #include "platform/components.hpp"
 #include "platform/engine.hpp"
 #include "platform/kit_objects.hpp"
+#include "state/keys.hpp"
+#include "state/level_flags.hpp"
+#include "state/scenes.hpp"
 
 namespace fk {
 namespace {
@@ -54,6 +57,29 @@ TEST(BuildContent, EverySceneOfTheBuildLoadsAndRunsWithoutAFault) {
         engine.log().clear();
     }
     EXPECT_EQ(engine.errorCount(), 0);
+}
+
+// An empty store sets up no level in the level scenes: here each level of
+// both houses is chosen as the level selection stores it, and played for a
+// while with its monster on the prowl.
+TEST(BuildContent, EveryLevelOfBothHousesSetsUpAndRunsWithoutAFault) {
+    const struct {
+        int index;
+        Chapter chapter;
+        std::string_view chapterText;
+    } houses[] = {{scenes::chapterOneIndex, Chapter::One, values::One}, {scenes::chapterTwoIndex, Chapter::Two, values::Two}};
+    for (const auto& house : houses) {
+        for (int level = 1; level <= 5; ++level) {
+            Engine engine(contentOptions());
+            engine.prefs().setString(keys::Chapter, house.chapterText);
+            levelflags::select(engine.prefs(), house.chapter, level);
+            const std::string label = sceneLabel(engine, house.index) + ", level " + std::to_string(level);
+            EXPECT_TRUE(engine.loadNow(house.index)) << label << ": " << engine.log().last();
+            engine.stepSeconds(20);
+            for (const auto& line : faults(engine)) ADD_FAILURE() << label << ": " << line;
+            EXPECT_EQ(engine.errorCount(), 0) << label;
+        }
+    }
 }
 
 struct Rect {

@@ -265,7 +265,9 @@ TEST(Gaze, LookingAwayKeepsTheTokenAndTheButtonAndThePressStillActsOnIt) {
     EXPECT_EQ(house->log().last(), "key 1 pakr li");
 }
 
-TEST(Gaze, OnceALockIsBrokenTheButtonGreysUntilAKeyHasBeenSeen) {
+// The tools stay takeable: a lock broken in an earlier round must not make
+// the hammer's or the screwdriver's level unwinnable.
+TEST(Gaze, OnceALockIsBrokenTheButtonGreysOverAllButTheToolsUntilAKeyHasBeenSeen) {
     struct Case {
         const char *lock, *screw;
         const char* seenFirst;  // looked at in an earlier frame, or ""
@@ -274,12 +276,14 @@ TEST(Gaze, OnceALockIsBrokenTheButtonGreysUntilAKeyHasBeenSeen) {
     };
     const Case cases[] = {
         {"Broke", "", "", "Wall", false},
-        {"Broke", "", "", "Hammer", false},  // lit, then greyed
-        {"Broke", "", "", "Screw", true},    // greyed, then lit
-        {"Broke", "", "", "Lock2", true},
+        {"Broke", "", "", "Hammer", true},  // the hammer is still to be taken
+        {"Broke", "", "", "Screw", true},
+        {"Broke", "", "", "Lock2", true},   // greyed, then lit
         {"", "Broke", "", "Lock2", false},  // lit, then greyed in the same frame
         {"", "Broke", "", "Wall", false},
-        {"", "Broke", "", "Hammer", false},
+        {"", "Broke", "", "Hammer", true},
+        {"Broke", "Broke", "", "Screw", true},
+        {"Broke", "Broke", "", "Lock2", false},
         {"Broke", "Broke", "k1", "Wall", true},  // a key seen: no more greying
         {"Broke", "Broke", "treasurebox", "Hammer", true},
         {"", "", "", "Wall", true},  // nothing broken: the gaze never greys
