@@ -108,6 +108,9 @@ constexpr const char* byClearing = "store cleared";
 
 // Where a change of the flags happened, and so which writers could have made it.
 struct WriteContext {
+    // A scene started (a frame's load, the first scene at boot): the store
+    // may have been cleared.
+    bool sceneStart = false;
     // A tap: the level chosen by each level button the tap pressed (1 ... 10).
     std::vector<int> levelButtons;
     // A frame: the active scene's build index when it began, whether a level
@@ -120,7 +123,7 @@ struct WriteContext {
 
 // The writer of the game that turns `before` into `after` in chapter c, if any.
 const char* explain(int c, const Flags& before, const Flags& after, bool stillStored, const WriteContext& where) {
-    if (!stillStored) return byClearing;  // only clearing the store takes keys away
+    if (!stillStored) return where.sceneStart ? byClearing : nullptr;  // only clearing takes keys away
     for (int level : where.levelButtons)
         if ((level - 1) / 5 == c && after == selected((level - 1) % 5 + 1)) return byLevelButton;
     if (!where.frame) return nullptr;
@@ -757,17 +760,19 @@ public:
 
 // ---- the run -------------------------------------------------------------------------------
 
-void Soak::boot() {
-    if (state_->booted) return;
-    state_->booted = true;
+void Soak::attach() {
     state_->firstError.clear();
     engine_->log().setListener([state = state_.get()](const std::string& line) {
         if (state->firstError.empty() && line.starts_with("error: ")) state->firstError = line;
     });
     state_->errorsSeen = engine_->errorCount();
-    // Across a quit the flags read before it are the ones to compare with.
-    if (!state_->flagsKnown) state_->flags = readFlags(engine_->prefs());
-    state_->flagsKnown = true;
+}
+
+void Soak::boot() {
+    if (state_->booted) return;
+    state_->booted = true;
+    attach();
+    state_->flags = readFlags(engine_->prefs());
     engine_->loadNow(scenes::startIndex);
 }
 
@@ -854,19 +859,25 @@ bool Soak::step() {
         engine_->log().setListener(nullptr);
         engine_ = &relaunch_(seed);
         ++report_.relaunches;
-        s.booted = false;
         s.scene = nullptr;
-        boot();
+        attach();
         player.emplace(*engine_, report_, s, options_);
         player->liftFingers();
+        // Nothing of the game runs between the quit and the start: the flags
+        // must come back as they were saved.
         s.context = "starting the game again";
-        // Nothing of the game writes the flags between a quit and a start.
-        return true;
+        if (!check(WriteContext{})) return false;
+        engine_->loadNow(scenes::startIndex);
+        WriteContext start;
+        start.sceneStart = true;
+        return check(start);
     };
 
     if (!s.scene && engine_->hasScene()) {
         sceneChanged();
-        if (!check(WriteContext{})) return false;
+        WriteContext start;
+        start.sceneStart = true;
+        if (!check(start)) return false;
     }
 
     const double frameTime = engine_->fixedFrameTime();
@@ -884,8 +895,7 @@ bool Soak::step() {
                 WriteContext where;
                 where.levelButtons = levelButtonsOf(*pressed);
                 pressed->click();
-                if (!check(where)) return false;
-                if (!quitHandled()) {
+                if (!check(where) || !quitHandled()) {
                     finish();
                     return false;
                 }
@@ -897,6 +907,7 @@ bool Soak::step() {
     // The frame.
     WriteContext where;
     where.frame = true;
+    where.sceneStart = true;
     where.buildIndex = engine_->activeBuildIndex();
     if (engine_->hasScene()) {
         where.levelController = !engine_->scene().findAll<raycastscript>().empty();
@@ -926,13 +937,11 @@ bool Soak::step() {
         s.panelsShown[i] = {complete, failed};
     }
 
-    if (!check(where)) return false;
-    if (!quitHandled()) {
+    if (!check(where) || !quitHandled()) {
         finish();
         return false;
     }
     if (engine_->hasScene() && &engine_->scene() != s.scene) sceneChanged();
-    if (!check(WriteContext{})) return false;
 
     if (report_.peakAtTenMinutesKiB < 0 && report_.seconds + 1e-9 >= options_.memoryMarkSeconds)
         report_.peakAtTenMinutesKiB = options_.peakMemoryKiB();
@@ -945,11 +954,13 @@ void Soak::finish() {
     report_.peakAtEndKiB = options_.peakMemoryKiB();
     const long mark = report_.peakAtTenMinutesKiB, end = report_.peakAtEndKiB;
     if (failed() || mark <= 0 || end < 0) return;
+    const int markSeconds = static_cast<int>(options_.memoryMarkSeconds);
+    const std::string when = markSeconds % 60 == 0 && markSeconds > 0 ? "minute " + std::to_string(markSeconds / 60)
+                                                                        : std::to_string(markSeconds) + " s";
     if (static_cast<double>(end) > static_cast<double>(mark) * (1 + options_.memoryGrowthLimit)) {
         char growth[32];
         std::snprintf(growth, sizeof growth, "%.1f", 100.0 * static_cast<double>(end - mark) / static_cast<double>(mark));
-        report_.failure = "memory: the peak grew from " + std::to_string(mark) + " KiB after minute " +
-                          std::to_string(static_cast<int>(options_.memoryMarkSeconds / 60)) + " to " +
+        report_.failure = "memory: the peak grew from " + std::to_string(mark) + " KiB after " + when + " to " +
                           std::to_string(end) + " KiB at the end (+" + growth + " %)";
         report_.failureFrame = report_.frames;
     }

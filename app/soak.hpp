@@ -103,6 +103,8 @@ public:
     struct State;  // what the player is doing, kept between frames
 
 private:
+    // Listens to the engine's log for error lines.
+    void attach();
     // The run is over: the last peak memory, and whether it grew too much.
     void finish();
 
