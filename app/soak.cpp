@@ -305,6 +305,7 @@ struct Soak::State {
     bool flagsKnown = false;  // the flags were read at the first start
     const Scene* scene = nullptr;  // the scene seen after the last frame
     uint64_t framesInScene = 0;
+    uint64_t* sceneFrames = nullptr;  // the report's count of frames in this scene
     uint64_t nextDecision = 0;
     std::string firstError;
     int errorsSeen = 0;
@@ -836,8 +837,10 @@ bool Soak::step() {
         s.screens.clear();
         s.panelsShown.clear();
         player->liftFingers();
+        s.sceneFrames = nullptr;
         if (!s.scene) return;
         ++report_.scenesVisited[engine_->activeSceneName()];
+        s.sceneFrames = &report_.framesIn[engine_->activeSceneName()];
         player->note("scene \"" + engine_->activeSceneName() + "\"");
         for (const auto& object : engine_->scene().objects())
             for (const auto& component : object->components())
@@ -917,6 +920,7 @@ bool Soak::step() {
     engine_->step();
     ++report_.frames;
     ++s.framesInScene;
+    if (s.sceneFrames) ++*s.sceneFrames;
     report_.seconds = static_cast<double>(report_.frames) * frameTime;
 
     // Levels won and lost: the panels that came up this frame.
@@ -971,11 +975,16 @@ void printSoakReport(const SoakReport& r, std::ostream& out) {
     std::snprintf(line, sizeof line, "soak: seed %" PRIu32 ", %.1f s of game time in %" PRIu64 " frames\n", r.seed,
                   r.seconds, r.frames);
     out << line;
-    out << "scenes entered:";
+    out << "scenes entered (times, game seconds there):";
     if (r.scenesVisited.empty()) out << " none";
     bool first = true;
     for (const auto& [name, count] : r.scenesVisited) {
-        out << (first ? " " : ", ") << '"' << name << "\" " << count;
+        const auto frames = r.framesIn.find(name);
+        const double seconds = frames == r.framesIn.end() || r.frames == 0
+                                   ? 0.0
+                                   : r.seconds * static_cast<double>(frames->second) / static_cast<double>(r.frames);
+        std::snprintf(line, sizeof line, "%s\"%s\" %d, %.0f s", first ? " " : "; ", name.c_str(), count, seconds);
+        out << line;
         first = false;
     }
     out << "\nlevels: " << r.levelsWon << " won, " << r.levelsLost << " lost; drives finished: " << r.drivesFinished

@@ -44,6 +44,7 @@ struct SoakReport {
     uint64_t frames = 0;
     double seconds = 0;  // game time played: frames times the fixed frame time
     std::map<std::string, int> scenesVisited;  // scene name -> times entered
+    std::map<std::string, uint64_t> framesIn;   // scene name -> frames played there
     int levelsWon = 0;       // the complete panel shown in a house
     int levelsLost = 0;      // the failed panel shown in a house
     int drivesFinished = 0;  // the complete panel shown anywhere else
