@@ -4,8 +4,11 @@
 //                               time (default 5) and prints the log
 //   fivekeys --script FILE      plays a script of runner commands and checks it
 //   fivekeys --console          plays runner commands typed one per line
+//   fivekeys --soak S           plays the whole game for S seconds of game time
+//                               with random input, checking every frame
 //
 // Options: --seed N, --data DIR (also --data-dir), --content DIR, --quiet.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +20,7 @@
 
 #include "app/console.hpp"
 #include "app/runner.hpp"
+#include "app/soak.hpp"
 #include "platform/address_opener.hpp"
 #include "platform/engine.hpp"
 
@@ -24,14 +28,16 @@ namespace {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: fivekeys [--seconds S | --script FILE | --console] [--seed N] [--data DIR]\n"
-                 "                [--content DIR] [--quiet]\n"
+                 "usage: fivekeys [--seconds S | --script FILE | --console | --soak S] [--seed N]\n"
+                 "                [--data DIR] [--content DIR] [--quiet]\n"
                  "  --seconds S    game time to run headless, in seconds (default 5)\n"
                  "  --script FILE  run a script of runner commands at 1/60 s frames\n"
                  "  --console      play by typing runner commands, one per line\n"
+                 "  --soak S       play S seconds of game time with random input at 1/60 s\n"
+                 "                 frames, checking every frame; prints what it did\n"
                  "  --seed N       seed of the random generator (default 1)\n"
-                 "  --data DIR     folder of the saved preferences (a script run uses a\n"
-                 "                 temporary folder unless given one; the game uses\n"
+                 "  --data DIR     folder of the saved preferences (a script run and a soak\n"
+                 "                 use a temporary folder unless given one; the game uses\n"
                  "                 $FIVE_KEYS_DATA_DIR, else $XDG_DATA_HOME/five-keys,\n"
                  "                 else ~/.local/share/five-keys)\n"
                  "  --content DIR  folder of the scene content\n"
@@ -92,6 +98,50 @@ int runScript(const std::string& file, fk::Engine::Options options) {
     return finished && failed == 0 ? 0 : 1;
 }
 
+// A soak over its own folder of preferences unless given one: it must not
+// play over a player's saved game. When the game quits, it starts again over
+// the same folder, as a player would start it.
+int runSoak(double seconds, fk::Engine::Options options) {
+    ScratchFolder scratch;
+    if (!options.dataDir) {
+        if (scratch.path().empty()) {
+            std::fprintf(stderr, "fivekeys: cannot make a temporary folder for the preferences\n");
+            return 2;
+        }
+        options.dataDir = scratch.path();
+    }
+    options.frameTime = 1.0f / 60.0f;
+    const bool showLog = options.echoLog;  // the log's last lines when a check broke
+    options.echoLog = false;               // an hour of log lines is no report
+
+    const auto started = std::chrono::steady_clock::now();
+    auto engine = std::make_unique<fk::Engine>(options);
+    bool passed = false;
+    {
+        fk::Soak::Options soakOptions;
+        soakOptions.seconds = seconds;
+        fk::Soak soak(*engine, soakOptions, [&](uint32_t seed) -> fk::Engine& {
+            engine.reset();  // the game that quit has saved its preferences
+            options.seed = seed;
+            engine = std::make_unique<fk::Engine>(options);
+            return *engine;
+        });
+        passed = soak.run();
+        fk::printSoakReport(soak.report(), std::cout);
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("wall time: %.1f s\n", wall);
+    if (!passed && showLog) {
+        const auto lines = engine->log().lines();
+        std::printf("last lines of the log:\n");
+        for (std::size_t i = lines.size() > 20 ? lines.size() - 20 : 0; i < lines.size(); ++i)
+            std::printf("  %s\n", lines[i].c_str());
+    }
+    std::fflush(stdout);
+    engine->quit();
+    return passed ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +149,7 @@ int main(int argc, char** argv) {
     double seed = 1;
     std::string script;
     bool console = false;
+    double soakSeconds = -1;
     fk::Engine::Options options;
     options.contentDir = fk::Engine::defaultContentDir();
     options.echoLog = true;
@@ -111,6 +162,7 @@ int main(int argc, char** argv) {
         else if (arg == "--content" && hasValue) options.contentDir = argv[++i];
         else if (arg == "--script" && hasValue) script = argv[++i];
         else if (arg == "--console") console = true;
+        else if (arg == "--soak" && hasValue && parseNumber(argv[i + 1], soakSeconds) && soakSeconds >= 0) ++i;
         else if (arg == "--quiet") options.echoLog = false;
         else {
             usage();
@@ -120,6 +172,8 @@ int main(int argc, char** argv) {
     options.seed = static_cast<uint32_t>(seed);
     // A script checks the game and opens nothing outside it; a player's run does.
     if (!script.empty()) return runScript(script, options);
+    // So does a soak: it plays for a long time and presses everything.
+    if (soakSeconds >= 0) return runSoak(soakSeconds, options);
     options.addressLauncher = fk::AddressOpener::systemLauncher();
 
     if (!options.dataDir) options.dataDir = fk::Engine::defaultDataDir();
