@@ -460,9 +460,43 @@ private:
 
     V3 doorCentre(const Doorway& d) const { return {(x(d.c0) + x(d.c1)) / 2, 0, (z(d.r0) + z(d.r1)) / 2}; }
 
+    // Where a walker stands in front of a doorway in one of its two rooms:
+    // square to the opening and far enough out to pass the jambs, so that the
+    // way through is straight however the room lies.
+    static constexpr double frontDistance = 0.75;  // metres out from the wall's face
+    V3 frontOf(const Doorway& d, char room) const {
+        const V3 c = doorCentre(d);
+        const double out = (p_.cell / 2 + frontDistance) * (room == d.a ? 1 : -1);  // a is the north or west room
+        return d.alongX ? V3{c.x, 0, c.z + out} : V3{c.x - out, 0, c.z};
+    }
+
+    // The straight lines the monsters walk: from each room's waypoint to the
+    // front of each of its doorways, and through each doorway from front to front.
+    struct Line {
+        V3 from, to;
+        std::string what;  // for messages
+    };
+    std::vector<Line> ways() const {
+        std::vector<Line> out;
+        for (const Doorway& d : doors_) {
+            for (char room : {d.a, d.b})
+                out.push_back({waypointOf(room), frontOf(d, room), "the way from room '" + std::string(1, room) + "' to \"" + d.name + "\""});
+            out.push_back({frontOf(d, d.a), frontOf(d, d.b), "the way through \"" + d.name + "\""});
+        }
+        return out;
+    }
+
     // Each door is hung on the side and swung the way that keeps it, open,
-    // out of the monsters' ways through its doorway and inside a room.
+    // out of the monsters' ways and inside a room.
     bool placeDoors() {
+        for (Doorway& d : doors_) {
+            for (char room : {d.a, d.b}) {
+                const V3 f = frontOf(d, room);
+                if (!areaOf(room).contains(f.x, f.z, 0.45))
+                    return fail("room '" + std::string(1, room) + "' has no room to stand in front of \"" + d.name + "\"");
+            }
+        }
+        const std::vector<Line> lines = ways();
         for (Doorway& d : doors_) {
             const V3 centre = doorCentre(d);
             d.width = (d.alongX ? d.c1 - d.c0 + 1 : d.r1 - d.r0 + 1) * p_.cell;
@@ -480,10 +514,8 @@ private:
                     const double ex = h.hx + dir.x * d.width, ez = h.hz + dir.z * d.width;
                     const bool inRoom = areaOf(d.a).contains(ex, ez, 0.05) || areaOf(d.b).contains(ex, ez, 0.05);
                     bool clear = inRoom;
-                    for (char room : {d.a, d.b}) {
-                        const V3 w = waypointOf(room);
-                        if (segmentSegment(h.hx, h.hz, ex, ez, centre.x, centre.z, w.x, w.z) < 0.5) clear = false;
-                    }
+                    for (const Line& l : lines)
+                        if (segmentSegment(h.hx, h.hz, ex, ez, l.from.x, l.from.z, l.to.x, l.to.z) < 0.5) clear = false;
                     for (const Area& b : blockers_)
                         if (segmentArea(h.hx, h.hz, ex, ez, b) < 0.05) clear = false;
                     if (!clear) continue;
@@ -501,19 +533,14 @@ private:
         return true;
     }
 
-    // A monster walks straight from a room's waypoint to each of its doorways:
-    // nothing may stand in those lines, nor in a hand's breadth more than its reach.
+    // Nothing may stand in the monsters' ways, nor within a hand's breadth
+    // more than their reach; nor on a room's waypoint.
     bool checkLinks() {
-        for (const Doorway& d : doors_) {
-            const V3 c = doorCentre(d);
-            for (char room : {d.a, d.b}) {
-                const V3 w = waypointOf(room);
-                for (std::size_t i = 0; i < placed_.size(); ++i) {
-                    if (pieceOf(*placed_[i].mark).w == 0) continue;
-                    if (segmentArea(w.x, w.z, c.x, c.z, footprint(placed_[i])) < 0.45)
-                        return fail("the way from room '" + std::string(1, room) + "' to \"" + d.name + "\" runs into the " +
-                                    placed_[i].mark->kind + " at " + where(placed_[i].r, placed_[i].c));
-                }
+        for (const Line& l : ways()) {
+            for (const Placed& pl : placed_) {
+                if (pieceOf(*pl.mark).w == 0) continue;
+                if (segmentArea(l.from.x, l.from.z, l.to.x, l.to.z, footprint(pl)) < 0.45)
+                    return fail(l.what + " runs into the " + pl.mark->kind + " at " + where(pl.r, pl.c));
             }
         }
         for (const auto& [letter, area] : areas_) {
@@ -527,7 +554,7 @@ private:
 
     std::string roomName(char letter) const { return p_.rooms.at(letter).name; }
     std::string waypointName(char room) const { return "WP " + roomName(room); }
-    std::string waypointName(const Doorway& d) const { return "WP " + d.name; }
+    std::string waypointName(const Doorway& d, char room) const { return "WP " + roomName(room) + " at " + d.name; }
 
     // ---- the objects -------------------------------------------------------------------
 
@@ -770,21 +797,24 @@ private:
         o["components"] = json::array({json{{"type", "WaypointGraph"}, {"probeHeight", 1.0}}});
         for (const auto& [letter, area] : areas_) {
             json links = json::array();
-            for (const Doorway& d : doors_) {
-                if (d.a != letter && d.b != letter) continue;
-                if (d.symbol == ':') links.push_back(waypointName(d));
-                else links.push_back(json{{"to", waypointName(d)}, {"door", d.name}});
-            }
+            for (const Doorway& d : doors_)
+                if (d.a == letter || d.b == letter) links.push_back(waypointName(d, letter));
             json w = object(waypointName(letter));
             w["position"] = vec(waypointOf(letter));
             w["components"] = json::array({json{{"type", "Waypoint"}, {"links", links}}});
             add(o, std::move(w));
         }
+        // In front of each doorway, on either side; the way through is shut while its door is.
         for (const Doorway& d : doors_) {
-            json w = object(waypointName(d));
-            w["position"] = vec(doorCentre(d));
-            w["components"] = json::array({json{{"type", "Waypoint"}}});
-            add(o, std::move(w));
+            json through = d.symbol == ':' ? json(waypointName(d, d.b)) : json{{"to", waypointName(d, d.b)}, {"door", d.name}};
+            json front = object(waypointName(d, d.a));
+            front["position"] = vec(frontOf(d, d.a));
+            front["components"] = json::array({json{{"type", "Waypoint"}, {"links", json::array({std::move(through)})}}});
+            add(o, std::move(front));
+            json back = object(waypointName(d, d.b));
+            back["position"] = vec(frontOf(d, d.b));
+            back["components"] = json::array({json{{"type", "Waypoint"}}});
+            add(o, std::move(back));
         }
         return o;
     }
@@ -846,7 +876,7 @@ private:
                 letter["tag"] = "ShowTextObject";
                 letter["position"] = vec(centreOf(note) + V3{0, 0.95, 0} - top);
                 letter["rotation"] = vec(0, note.mark->facing, 0);
-                letter["components"] = json::array({box({0.4, 0.1, 0.3}), json{{"type", "TextPages"}, {"pages", json::array({"notes/letter 1", "notes/letter 2"})}},
+                letter["components"] = json::array({box({0.4, 0.1, 0.3}), json{{"type", "TextPages"}, {"pages", json::array({p_.notePages[0].picture, p_.notePages[1].picture})}},
                                                     mesh("letter", "yellowed paper")});
                 add(holder, std::move(letter));
                 out.push_back(std::move(holder));
@@ -1051,14 +1081,16 @@ private:
         chase["components"] = json::array({audio("chase music", 48, true, false)});
         json heart = object("Sound1");
         heart["components"] = json::array({audio("heartbeat", 1.2, true, false)});
-        json wind = object("Ambience");
-        wind["components"] = json::array({audio("wind in the eaves", 60, true, true, 0.5)});
         json moon = object("Moon");
         moon["rotation"] = vec(50, -30, 0);
         moon["components"] = json::array({light("Directional", "#8899cc", 0.15, 0)});
         out.push_back(std::move(chase));
         out.push_back(std::move(heart));
-        out.push_back(std::move(wind));
+        if (!p_.ambience.empty()) {
+            json around = object("Ambience");
+            around["components"] = json::array({audio(p_.ambience, 60, true, true, 0.5)});
+            out.push_back(std::move(around));
+        }
         out.push_back(std::move(moon));
         return out;
     }
@@ -1197,9 +1229,9 @@ private:
         // The letter: turning its page and closing it go to the level's panels and the kit's viewer alike.
         json notes = element("notes", 960, 540, 900, 1000, {image("ui/paper")});
         notes["active"] = false;
-        add(notes, element("NotePage", 960, 560, 800, 800, {image("notes/letter 1")}));
+        add(notes, element("NotePage", 960, 560, 800, 800, {image(p_.notePages[0].picture)}));
         json one = element("page01", 960, 560, 800, 800);
-        add(one, label("page01 Text", "They took the boy into the nursery. Five keys open the way.", 36, 960, 600, 760, 600));
+        add(one, label("page01 Text", p_.notePages[0].words, 36, 960, 600, 760, 600));
         json next = panelButton("NextPageButton", "Turn over", 960, 120,
                                 json::array({binding("UI", "uiscript", "page1"), binding("NextPageButton", "TextPageButtons", "HandleButtonUp")}));
         next["components"].push_back(json{{"type", "TextPageButtons"}, {"buttonType", "Next"}});
@@ -1207,7 +1239,7 @@ private:
         add(notes, std::move(one));
         json two = element("page02", 960, 560, 800, 800);
         two["active"] = false;
-        add(two, label("page02 Text", "The last key is not yours to keep. Open the box.", 36, 960, 600, 760, 600));
+        add(two, label("page02 Text", p_.notePages[1].words, 36, 960, 600, 760, 600));
         json close = panelButton("CloseNoteButton", "Close", 960, 120,
                                  json::array({binding("UI", "uiscript", "page2"), binding("CloseNoteButton", "TextPageButtons", "HandleButtonUp")}));
         close["components"].push_back(json{{"type", "TextPageButtons"}, {"buttonType", "Exit"}});

@@ -158,6 +158,13 @@ std::optional<Plan> readPlan(const std::string& path, const std::string& text, s
                 rooms.push_back(w[i][0]);
             }
             plan.patrols[monster] = rooms;
+        } else if (key == "note-page" && w.size() == 4) {
+            int page;
+            if (!whole(w[1], page) || page < 1 || page > 2) return fail("the letter has pages 1 and 2");
+            if (w[2].empty() || w[3].empty()) return fail("note-page needs its picture and its words");
+            plan.notePages[page - 1] = {w[2], w[3]};
+        } else if (key == "ambience" && w.size() == 2) {
+            plan.ambience = w[1];
         } else if ((key == "padlock-faces" || key == "screwlock-faces") && w.size() == 2 && w[1].size() == 1) {
             (key == "padlock-faces" ? plan.padlockSide : plan.screwLockSide) = w[1][0];
         } else {
@@ -167,6 +174,9 @@ std::optional<Plan> readPlan(const std::string& path, const std::string& text, s
     if (inMap) return fail("the map has no \"end\"");
     if (plan.map.empty()) return fail("the plan has no map");
     if (plan.scene.empty() || plan.output.empty()) return fail("the plan needs \"scene NAME\" and \"output FILE\"");
+    for (int page = 1; page <= 2; ++page)
+        if (plan.notePages[page - 1].words.empty())
+            return fail("the plan needs \"note-page " + std::to_string(page) + " PICTURE WORDS\"");
     return plan;
 }
 

@@ -39,6 +39,13 @@ struct Mark {
     double facing = 0;   // degrees about the vertical: N 0, E 90, S 180, W 270
 };
 
+// A page of the letter found in the last level: its picture in the kit's
+// text viewer and its words on the level's note panel.
+struct NotePage {
+    std::string picture;
+    std::string words;
+};
+
 struct Plan {
     std::string file;    // the plan's own path, for messages
     std::string scene;   // the scene's name
@@ -53,6 +60,8 @@ struct Plan {
     std::map<int, std::vector<char>> patrols;  // monster -> rooms walked in turn
     char padlockSide = 0;    // the room the padlock faces
     char screwLockSide = 0;  // the room the screw lock faces
+    NotePage notePages[2];   // the letter's two pages
+    std::string ambience;    // the sound the house stands in; empty: silence
 };
 
 // Reads a plan; on a fault, returns nothing and sets `error` to "FILE:LINE: what".
