@@ -179,15 +179,18 @@ void raycastscript::update() {
         prefs.setString(keys::Trap, target.token);
         setActionButton(true);
     }
-    // Once the padlock is broken, only the screw lock's side lights the button,
-    // until a key or the treasure box has been seen.
-    if (!Afalse && prefs.getString(keys::Lock) == values::Broke) setActionButton(false);
+    // Once a lock is broken, what the ray meets no longer lights the button
+    // until a key or the treasure box has been seen, save the hammer and the
+    // screwdriver: they are the objectives of their levels, and a level played
+    // again after the locks were broken must still let the player take them.
+    const bool tool = name == "Hammer" || name == "Screw";
+    if (!Afalse && !tool && prefs.getString(keys::Lock) == values::Broke) setActionButton(false);
     for (const GazeTarget& target : screwTargets) {
         if (name != target.objectName) continue;
         prefs.setString(keys::Trap, target.token);
         setActionButton(true);
     }
-    if (!Afalse && prefs.getString(keys::Screw) == values::Broke) setActionButton(false);
+    if (!Afalse && !tool && prefs.getString(keys::Screw) == values::Broke) setActionButton(false);
 }
 
 // ---- the action button -------------------------------------------------------
