@@ -9,6 +9,7 @@
 #include "platform/engine.hpp"
 #include "platform/first_person.hpp"
 #include "platform/reflection.hpp"
+#include "platform/touch_controls.hpp"
 
 namespace fk {
 
@@ -70,6 +71,7 @@ std::optional<bool> componentEnabled(const GameObject& object, std::string_view 
     if (kind == "collider") return first(object.getComponent<Collider>());
     if (kind == "audio") return first(object.getComponent<AudioSource>());
     if (kind == "animator") return first(object.getComponent<Animator>());
+    if (kind == "touch") return first(object.getComponent<TouchButton>());
     if (kind == "renderer") {
         if (auto* mesh = object.getComponent<MeshRenderer>()) return mesh->enabled;
         return first(object.getComponent<SpriteRenderer>());
@@ -78,7 +80,7 @@ std::optional<bool> componentEnabled(const GameObject& object, std::string_view 
 }
 
 bool knownKind(std::string_view kind) {
-    for (const char* k : {"canvas", "image", "text", "button", "camera", "collider", "audio", "animator", "renderer"})
+    for (const char* k : {"canvas", "image", "text", "button", "camera", "collider", "audio", "animator", "renderer", "touch"})
         if (kind == k) return true;
     return false;
 }
@@ -397,13 +399,15 @@ bool ScriptRunner::expect(Line& line) {
         bool want;
         if (line.size() != 4 || !parseBool(line[3], want)) return stop(n, "usage: expect active NAME true|false");
         if (checking_) return true;
-        const bool live = engine_.find(line[2]) != nullptr;
+        // A path of names ("Lair 2/vEnemyAI_Mobile") tells apart objects of one name.
+        const GameObject* object = resolve(line[2]);
+        const bool live = object && object->activeInHierarchy();
         return check(live == want, inQuotes(line[2]) + (want ? " live" : " not live"), live ? "live" : "not live");
     }
     if (what == "enabled") {
         bool want;
         if (line.size() != 5 || !parseBool(line[4], want) || !knownKind(line[3]))
-            return stop(n, "usage: expect enabled NAME canvas|image|text|button|camera|collider|audio|animator|renderer true|false");
+            return stop(n, "usage: expect enabled NAME canvas|image|text|button|camera|collider|audio|animator|renderer|touch true|false");
         if (checking_) return true;
         GameObject* object = resolve(line[2]);
         if (!object) return check(false, inQuotes(line[2]), "no such object");

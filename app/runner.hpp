@@ -25,7 +25,8 @@
 //   set KEY int V | set KEY text "T"
 //   expect pref KEY = V | = "T" | absent     a stored preference
 //   expect active NAME true|false            whether an object is live
-//   expect enabled NAME KIND true|false      a component of an object (canvas, image, ...)
+//   expect enabled NAME KIND true|false      a component of an object (canvas, image, ...,
+//                                            touch: a button of the touch controls)
 //   expect interactable NAME true|false      a button
 //   expect tag NAME TAG, expect scene NAME, expect timescale V
 //   expect text NAME "TEXT"                  what a text element shows
@@ -33,6 +34,7 @@
 //   expect log "LINE"                        a log line after the last one matched
 //   expect clean                             no error or warning logged so far
 //
+// NAME may be a path of names ("Lair 2/vEnemyAI_Mobile") where names repeat.
 // "#" starts a comment, except in a build index such as "load #5". A failed
 // expectation is printed with its line and the run goes on; an
 // unknown command or a bad argument stops the run.

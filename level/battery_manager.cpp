@@ -50,6 +50,9 @@ void FlashlightBatteryManager::start() {
     }
     // 3. One point every 8 seconds, whatever the scene says.
     drainPeriod = 8;
+    // The charge carries over from the last level: show it now, not only
+    // when the next point drains.
+    showLife();
     // 4. The level is in play.
     e.prefs().setInt(keys::pause, 0);
 }

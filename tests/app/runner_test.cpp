@@ -6,6 +6,7 @@
 
 #include "app/runner.hpp"
 #include "platform/components.hpp"
+#include "platform/touch_controls.hpp"
 #include "support/game_fixture.hpp"
 #include "support/probe.hpp"
 
@@ -294,6 +295,38 @@ TEST_F(RunnerTest, ExpectTextAndStateReadWhatAnElementShowsAndAnAnimatorPlays) {
     EXPECT_THAT(out.str(), HasSubstr("line 5: expected a text \"Plain\", found none"));
     EXPECT_THAT(out.str(), HasSubstr("line 6: expected an animator on \"Plain\", found none"));
     EXPECT_FALSE(runner.runLine("expect text Score", 7));
+}
+
+// Two monsters of one name in their lairs, one of them out; a touch button.
+TEST_F(RunnerTest, PathsTellApartObjectsOfOneNameAndTouchButtonsAreAKind) {
+    TestGame house({{"lairs", R"({"objects": [
+  {"name": "Lair 1", "children": [{"name": "Monster", "active": false}]},
+  {"name": "Lair 2", "children": [{"name": "Monster"}]},
+  {"name": "Lair 3", "active": false, "children": [{"name": "Monster"}]},
+  {"name": "opendoor", "components": [{"type": "TouchButton", "enabled": false}]}
+]})"}});
+    house.load(0);
+    std::ostringstream out;
+    ScriptRunner runner(house.engine(), out);
+    const char* lines[] = {
+        "expect active \"Lair 1/Monster\" false", "expect active \"Lair 2/Monster\" true",
+        "expect active \"Lair 3/Monster\" false", "expect active Monster true",
+        "expect enabled opendoor touch false",     "expect active \"Lair 1/Monster\" true",
+        "expect active \"Lair 3/Monster\" true",  "expect active \"Lair 4/Monster\" false",
+        "expect enabled opendoor touch true",      "expect enabled \"Lair 2/Monster\" touch false",
+    };
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(runner.runLine(lines[i], i + 1)) << out.str();
+    EXPECT_EQ(runner.passed(), 6) << out.str();
+    EXPECT_EQ(runner.failed(), 4);
+    EXPECT_THAT(out.str(), HasSubstr("line 6: expected \"Lair 1/Monster\" live, found not live"));
+    EXPECT_THAT(out.str(), HasSubstr("line 7: expected \"Lair 3/Monster\" live, found not live"));
+    EXPECT_THAT(out.str(), HasSubstr("line 9: expected touch of \"opendoor\" enabled, found disabled"));
+    EXPECT_THAT(out.str(), HasSubstr("line 10: expected \"Lair 2/Monster\" with a touch, found none"));
+
+    // Shown by its component, the touch button now reads as enabled.
+    house.object("opendoor").getComponent<TouchButton>()->enabled = true;
+    runner.runLine("expect enabled opendoor touch true", 11);
+    EXPECT_EQ(runner.passed(), 7) << out.str();
 }
 
 TEST_F(RunnerTest, ExpectCleanFailsOnTheFirstErrorOrWarningOfTheRun) {

@@ -49,6 +49,17 @@ TEST_F(BatteryTest, StartWritesPauseZeroAndDrainsOnePointEveryEightSeconds) {
     EXPECT_EQ(kit().batteryLife, 98);
 }
 
+// The charge is kit-wide and carries over from the last level: the read-out
+// shows it from the start, not the scene's own text until the next point drains.
+TEST_F(BatteryTest, TheReadOutShowsTheChargeCarriedOverFromTheStart) {
+    kit().batteryLife = 57;
+    game.load(0);
+    EXPECT_EQ(lifeText(), "57%");
+    kit().batteryLife = 0;
+    game.load(0);
+    EXPECT_EQ(lifeText(), "0%");
+}
+
 TEST_F(BatteryTest, GaugeFollowsTheLife) {
     game.load(0);
     const std::pair<int, const char*> table[] = {{100, "four"}, {81, "four"}, {80, "three"}, {61, "three"},

@@ -276,14 +276,18 @@ TEST(Gaze, OnceALockIsBrokenTheButtonGreysOverAllButTheToolsUntilAKeyHasBeenSeen
     };
     const Case cases[] = {
         {"Broke", "", "", "Wall", false},
-        {"Broke", "", "", "Hammer", true},  // the hammer is still to be taken
-        {"Broke", "", "", "Screw", true},
         {"Broke", "", "", "Lock2", true},   // greyed, then lit
         {"", "Broke", "", "Lock2", false},  // lit, then greyed in the same frame
         {"", "Broke", "", "Wall", false},
-        {"", "Broke", "", "Hammer", true},
-        {"Broke", "Broke", "", "Screw", true},
         {"Broke", "Broke", "", "Lock2", false},
+        // The tools stay takeable: in a level played again after the locks
+        // were broken, they are still its objective.
+        {"Broke", "", "", "Hammer", true},
+        {"Broke", "", "", "Screw", true},
+        {"", "Broke", "", "Hammer", true},
+        {"", "Broke", "", "Screw", true},
+        {"Broke", "Broke", "", "Hammer", true},
+        {"Broke", "Broke", "", "Screw", true},
         {"Broke", "Broke", "k1", "Wall", true},  // a key seen: no more greying
         {"Broke", "Broke", "treasurebox", "Hammer", true},
         {"", "", "", "Wall", true},  // nothing broken: the gaze never greys

@@ -1,0 +1,120 @@
+// Whole frames of the game's real content.
+//
+// BM_StageFrame: one frame (Engine::step) of chapter one's house "stage" as
+// the build ships it, set up for level 3, with the level's monster let into
+// the study and hunting the player there. The player runs round a circle in
+// the middle of the study a little faster than the monster, looking where
+// they go, so the chase goes on for good without a catch: the monster cuts
+// across after them, in plain view. Every component of the scene runs: the
+// level controller's gaze, the kit's ray and prompts, the battery, the key
+// marker, the monster's senses and walk, the touch controls, the physics
+// step and the trigger report. Goal: at most 20 us and 0 allocations a frame.
+//
+// BM_LoadStage: loading "stage" from its file, as a level button or a
+// restart does: reading and parsing the file, building its objects, waking
+// and starting them, and ending the scene before. Goal: at most 5 ms.
+#include <cmath>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/alloc_counter.hpp"
+#include "platform/engine.hpp"
+#include "platform/enemy.hpp"
+#include "platform/first_person.hpp"
+#include "platform/interaction_kit.hpp"
+#include "state/keys.hpp"
+
+namespace fk {
+namespace {
+
+// The middle of the study, clear of its furniture, and the run round it.
+constexpr Vec3 studyCentre{10.5f, 0, 11.0f};
+constexpr float runRadius = 2.4f;
+constexpr float runSpeed = 5;  // the monster chases at 3
+constexpr float degrees = 57.2957795f;
+
+Engine::Options shippedContent() {
+    Engine::Options options;
+    options.contentDir = Engine::defaultContentDir();
+    return options;  // no data folder: the preferences stay in memory
+}
+
+void BM_StageFrame(benchmark::State& state) {
+    Engine engine(shippedContent());
+    engine.prefs().setString(keys::Chapter, "One");
+    engine.prefs().setInt(keys::level(3), 1);
+    if (!engine.loadNow("stage")) {
+        state.SkipWithError("\"stage\" did not load");
+        return;
+    }
+    engine.step();
+    GameObject* player = engine.findWithTag("Player");
+    GameObject* monster = engine.find("vEnemyAI_Mobile");
+    auto* walker = player ? player->getComponent<FirstPersonController>() : nullptr;
+    Enemy* enemy = monster ? monster->getComponent<Enemy>() : nullptr;
+    if (!walker || !enemy) {
+        state.SkipWithError("no player or no monster in level 3");
+        return;
+    }
+    // The level's monster waits behind the kitchen door; let it in with the player.
+    monster->setPosition(studyCentre + Vec3{-2.5f, 0, 3.5f});
+    KitState& kit = kit::state(engine);
+
+    const float dt = engine.fixedFrameTime();
+    float angle = 0;
+    auto frame = [&] {
+        angle += runSpeed * dt / runRadius;
+        const Vec3 at = studyCentre + Vec3{std::cos(angle), 0, std::sin(angle)} * runRadius;
+        player->setPosition(at);
+        // Facing along the run, anticlockwise: the tangent (-sin, cos).
+        walker->setView(std::atan2(-std::sin(angle), std::cos(angle)) * degrees, 0);
+        // The run outlasts the battery's 800 s; keep the light on.
+        kit.batteryLife = 100;
+        engine.step();
+    };
+    // Into a steady chase, and round the log's ring of lines once at least.
+    for (int i = 0; i < 6000; ++i) frame();
+    if (enemy->routine() != Enemy::Routine::Chase) {
+        state.SkipWithError("the monster is not chasing the player");
+        return;
+    }
+
+    uint64_t chasing = 0;
+    const uint64_t before = bench::allocations();
+    for (auto _ : state) {
+        frame();
+        chasing += enemy->routine() == Enemy::Routine::Chase;
+    }
+    const uint64_t made = bench::allocations() - before;
+    state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+    state.counters["chasing"] = benchmark::Counter(static_cast<double>(chasing), benchmark::Counter::kAvgIterations);
+    if (!engine.find("First Person Camera")) state.SkipWithError("the monster caught the player");
+    if (engine.errorCount() > 0) state.SkipWithError("the house has content errors");
+}
+BENCHMARK(BM_StageFrame);
+
+void BM_LoadStage(benchmark::State& state) {
+    Engine engine(shippedContent());
+    engine.prefs().setString(keys::Chapter, "One");
+    engine.prefs().setInt(keys::level(3), 1);
+    if (!engine.loadNow("stage")) {
+        state.SkipWithError("\"stage\" did not load");
+        return;
+    }
+    const uint64_t before = bench::allocations();
+    for (auto _ : state) {
+        if (!engine.loadNow("stage")) {
+            state.SkipWithError("\"stage\" did not load");
+            return;
+        }
+    }
+    const uint64_t made = bench::allocations() - before;
+    state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+    state.counters["objects"] = static_cast<double>(engine.scene().objects().size());
+}
+BENCHMARK(BM_LoadStage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace fk
+
+BENCHMARK_MAIN();
