@@ -72,7 +72,7 @@ void BM_StageFrame(benchmark::State& state) {
         kit.batteryLife = 100;
         engine.step();
     };
-    // Into a steady chase, and round the log's ring of lines once at least.
+    // Into a steady chase.
     for (int i = 0; i < 6000; ++i) frame();
     if (enemy->routine() != Enemy::Routine::Chase) {
         state.SkipWithError("the monster is not chasing the player");

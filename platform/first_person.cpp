@@ -81,13 +81,13 @@ void FirstPersonController::walk() {
 float FirstPersonController::clearance(Vec3 from, int axis, float move) const {
     const int across = axis == 0 ? 2 : 0;
     float allowed = move;
-    for (BoxCollider* box : engine().scene().findAll<BoxCollider>()) {
-        if (box->isTrigger || &box->gameObject() == &gameObject()) continue;
+    engine().scene().forEachEnabled<BoxCollider>([&](const BoxCollider& box) {
+        if (box.isTrigger || &box.gameObject() == &gameObject()) return;
         Vec3 min, max;
-        box->worldBounds(min, max);
+        box.worldBounds(min, max);
         // Beside the body's height, or low enough to step onto: not a wall.
-        if (max.y <= from.y + stepHeight || min.y >= from.y + height) continue;
-        if (max[across] <= from[across] - radius || min[across] >= from[across] + radius) continue;
+        if (max.y <= from.y + stepHeight || min.y >= from.y + height) return;
+        if (max[across] <= from[across] - radius || min[across] >= from[across] + radius) return;
         if (move > 0) {
             const float gap = min[axis] - (from[axis] + radius);
             if (gap >= -skin) allowed = std::min(allowed, std::max(0.0f, gap - skin));
@@ -95,7 +95,7 @@ float FirstPersonController::clearance(Vec3 from, int axis, float move) const {
             const float gap = (from[axis] - radius) - max[axis];
             if (gap >= -skin) allowed = std::max(allowed, -std::max(0.0f, gap - skin));
         }
-    }
+    });
     return allowed;
 }
 

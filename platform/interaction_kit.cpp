@@ -64,8 +64,11 @@ void KitLanguage::describe(TypeBuilder<KitLanguage>& t) {
 
 KitLanguage* KitLanguage::find(Engine& engine) {
     if (!engine.hasScene()) return nullptr;
-    auto all = engine.scene().findAll<KitLanguage>();
-    return all.empty() ? nullptr : all.front();
+    KitLanguage* first = nullptr;
+    engine.scene().forEachEnabled<KitLanguage>([&](KitLanguage& language) {
+        if (!first) first = &language;
+    });
+    return first;
 }
 
 TextPageViewer* KitLanguage::viewer() const {

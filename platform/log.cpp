@@ -4,7 +4,13 @@
 
 namespace fk {
 
-Log::Log(std::size_t capacity) : ring_(capacity == 0 ? 1 : capacity) {}
+// Room made in every slot at the start, so that the lines a game logs frame
+// after frame (most are short) are written without allocating.
+constexpr std::size_t slotRoom = 31;
+
+Log::Log(std::size_t capacity) : ring_(capacity == 0 ? 1 : capacity) {
+    for (std::string& slot : ring_) slot.reserve(slotRoom);
+}
 
 void Log::write(std::string_view line) {
     std::string& slot = ring_[next_];

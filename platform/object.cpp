@@ -165,6 +165,7 @@ Component& GameObject::addComponent(const TypeInfo& type) {
     component->typeIndex_ = type.index;
     component->id_ = nextComponentId++;
     components_.push_back(component);
+    scene_->changed();
     if (scene_->running() && activeInHierarchy() && !destroyed_) Engine::wake(*component);
     return *component;
 }

@@ -16,6 +16,7 @@ Scene::~Scene() {
 GameObject& Scene::createObject(std::string name, GameObject* parent) {
     auto object = std::make_shared<GameObject>(*this, std::move(name));
     objects_.push_back(object);
+    changed();
     if (parent) object->setParent(parent, false);
     return *object;
 }
@@ -63,6 +64,11 @@ std::vector<GameObject*> Scene::matchPath(std::string_view path) const {
     return out;
 }
 
+std::size_t Scene::nextListSlot() {
+    static std::size_t next = 0;
+    return next++;
+}
+
 void Scene::adopt(std::shared_ptr<GameObject> object) {
     Scene* from = object->scene_;
     std::function<void(GameObject&)> move = [&](GameObject& o) {
@@ -79,10 +85,12 @@ void Scene::adopt(std::shared_ptr<GameObject> object) {
     };
     if (from == this) return;
     move(*object);
+    changed();
+    if (from) from->changed();
 }
 
 void Scene::purge() {
-    std::erase_if(objects_, [](const auto& object) { return object->destroyed_; });
+    if (std::erase_if(objects_, [](const auto& object) { return object->destroyed_; }) > 0) changed();
 }
 
 }  // namespace fk

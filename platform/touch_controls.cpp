@@ -21,9 +21,11 @@ bool underShownCanvas(const GameObject& object) {
 template <class Test>
 bool anyControl(Engine& engine, std::string_view control, Test test) {
     if (!engine.hasScene()) return false;
-    for (TouchButton* button : engine.scene().findAll<TouchButton>())
-        if (button->controlName() == control && underShownCanvas(button->gameObject()) && test(*button)) return true;
-    return false;
+    bool any = false;
+    engine.scene().forEachEnabled<TouchButton>([&](TouchButton& button) {
+        any = any || (button.controlName() == control && underShownCanvas(button.gameObject()) && test(button));
+    });
+    return any;
 }
 
 }  // namespace
@@ -73,11 +75,14 @@ float axis(Engine& engine, std::string_view name) {
     if (horizontal || name == "Vertical") {
         float value = 0;
         if (engine.hasScene()) {
-            for (TouchJoystick* stick : engine.scene().findAll<TouchJoystick>()) {
-                if (!stick->shown()) continue;
+            // The first joystick shown steers.
+            const TouchJoystick* steering = nullptr;
+            engine.scene().forEachEnabled<TouchJoystick>([&](TouchJoystick& stick) {
+                if (!steering && stick.shown()) steering = &stick;
+            });
+            if (steering) {
                 const float raw = std::clamp(input.axis(horizontal ? "Joystick X" : "Joystick Y"), -1.0f, 1.0f);
-                if (std::abs(raw) >= stick->deadZone) value = raw;
-                break;
+                if (std::abs(raw) >= steering->deadZone) value = raw;
             }
         }
         const char* plus = horizontal ? "RightArrow" : "UpArrow";
@@ -89,16 +94,12 @@ float axis(Engine& engine, std::string_view name) {
         if (!engine.hasScene()) return 0;
         // A hidden look area still counts as one: hidden, it turns nothing.
         bool hasArea = false;
-        for (const auto& object : engine.scene().objects()) {
-            if (object->destroyed()) continue;
-            for (const auto& component : object->components()) {
-                auto* area = dynamic_cast<TouchLookArea*>(component.get());
-                if (!area) continue;
-                if (area->held()) return input.axis(name);
-                hasArea = true;
-            }
-        }
-        return hasArea ? 0.0f : input.axis(name);
+        bool held = false;
+        engine.scene().forEach<TouchLookArea>([&](TouchLookArea& area, Component&) {
+            hasArea = true;
+            held = held || area.held();
+        });
+        return held || !hasArea ? input.axis(name) : 0.0f;
     }
     return input.axis(name);
 }

@@ -197,6 +197,61 @@ TEST_F(EngineTest, ObjectsMarkedToSurviveKeepRunningInTheNextScene) {
     EXPECT_EQ(&game->find("Keeper")->scene(), &game->scene());
 }
 
+// The walks by type (the cameras, colliders and touch controls that a frame
+// asks for) keep up with objects and components as they come and go.
+TEST_F(EngineTest, WalksByTypeKeepUpWithObjectsAndComponentsAsTheyComeAndGo) {
+    TestGame game({{"menu", R"({"objects": [
+      {"name": "Keeper", "components": [{"type": "Probe", "label": "keeper"}]},
+      {"name": "A", "components": [{"type": "Probe", "label": "a"}]},
+      {"name": "B", "components": [{"type": "Probe", "label": "b", "enabled": false}]},
+      {"name": "C", "active": false, "components": [{"type": "Probe", "label": "c"}]}
+    ]})"},
+                   {"level", levelScene}});
+    game.load(0);
+    const auto live = [&] {
+        std::vector<std::string> labels;
+        game->scene().forEachEnabled<Probe>([&](Probe& p) { labels.push_back(p.label); });
+        return labels;
+    };
+    const auto all = [&] {
+        std::vector<std::string> labels;
+        game->scene().forEach<Probe>([&](Probe& p, Component&) { labels.push_back(p.label); });
+        return labels;
+    };
+    EXPECT_THAT(live(), ElementsAre("keeper", "a"));
+    EXPECT_THAT(all(), ElementsAre("keeper", "a", "b", "c"));
+
+    // Switched on and off: seen at the walk.
+    GameObject& c = *game->scene().matchPath("C").front();
+    c.setActive(true);
+    probe(game.object("A")).enabled = false;
+    EXPECT_THAT(live(), ElementsAre("keeper", "c"));
+
+    // Added to an object, and on a new one.
+    game.object("B").addComponent<Probe>().label = "b2";
+    EXPECT_THAT(all(), ElementsAre("keeper", "a", "b", "b2", "c"));
+    game->scene().createObject("D").addComponent<Probe>().label = "d";
+    EXPECT_THAT(all(), ElementsAre("keeper", "a", "b", "b2", "c", "d"));
+
+    // Destroyed: no longer walked, and gone from the scene at the frame's end.
+    game->destroy(c);
+    game->step();
+    EXPECT_THAT(all(), ElementsAre("keeper", "a", "b", "b2", "d"));
+
+    // A walk that makes objects as it goes reads nothing freed.
+    int made = 0;
+    game->scene().forEachEnabled<Probe>([&](Probe&) {
+        if (made++ < 40) game->scene().createObject("More").addComponent<Probe>().label = "more";
+    });
+    EXPECT_GE(made, 2);
+
+    // A survivor leaves the old scene's walks for the new scene's.
+    game->dontDestroyOnLoad(game.object("Keeper"));
+    game->loadScene("level");
+    game->step();
+    EXPECT_THAT(all(), ElementsAre("level", "keeper"));
+}
+
 TEST_F(EngineTest, SequenceWaitsRunInScaledTimeAndStandStillAtTimeScaleZero) {
     TestGame game({{"s", levelScene}});
     game.load(0);
