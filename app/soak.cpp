@@ -1,7 +1,5 @@
 #include "app/soak.hpp"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <array>
 #include <cinttypes>
@@ -13,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/peak_memory.hpp"
 #include "driving/finishpoint.hpp"
 #include "level/raycastscript.hpp"
 #include "menus/uiscript.hpp"
@@ -339,12 +338,6 @@ struct Soak::State {
 
     std::string context;  // what the player was doing, for a failure's message
 };
-
-long processPeakMemoryKiB() {
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
-    return usage.ru_maxrss;  // KiB on Linux
-}
 
 Soak::Soak(Engine& engine, Options options, Relaunch relaunch)
     : engine_(&engine), options_(std::move(options)), relaunch_(std::move(relaunch)), state_(std::make_unique<State>()) {
@@ -1000,7 +993,7 @@ void printSoakReport(const SoakReport& r, std::ostream& out) {
         << " aims, " << r.waysOut << " ways out taken when stuck\n";
     out << "game started again after quitting: " << r.relaunches << "\n";
     auto kib = [](long v) { return v < 0 ? std::string("not reached") : std::to_string(v) + " KiB"; };
-    out << "peak memory: after minute 10 " << kib(r.peakAtTenMinutesKiB) << ", at the end " << kib(r.peakAtEndKiB)
+    out << "peak memory (" << peakMemoryMeaning() << "): after minute 10 " << kib(r.peakAtTenMinutesKiB) << ", at the end " << kib(r.peakAtEndKiB)
         << "\n";
     std::snprintf(line, sizeof line, "digest: %016" PRIx64 "\n", r.digest);
     out << line;

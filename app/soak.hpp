@@ -77,7 +77,7 @@ public:
         double stuckSeconds = 240;         // this long in one scene, and the player looks for a way out
         double memoryMarkSeconds = 600;    // when the first peak memory is taken
         double memoryGrowthLimit = 0.05;   // allowed growth of the peak after the mark
-        // The process's peak resident memory in KiB (getrusage unless replaced).
+        // The process's peak memory in KiB (processPeakMemoryKiB unless replaced).
         std::function<long()> peakMemoryKiB;
     };
     // Starts the game again after it quit, seeded with `seed`; the engine it
@@ -115,9 +115,6 @@ private:
     SoakReport report_;
     std::unique_ptr<State> state_;
 };
-
-// The peak resident memory of this process in KiB, from getrusage.
-long processPeakMemoryKiB();
 
 // What a run did, as the soak prints it.
 void printSoakReport(const SoakReport& report, std::ostream& out);
