@@ -20,6 +20,7 @@
 #include "platform/first_person.hpp"
 #include "platform/interaction_kit.hpp"
 #include "platform/reflection.hpp"
+#include "platform/screen_taps.hpp"
 #include "platform/touch_controls.hpp"
 #include "platform/vehicle.hpp"
 #include "state/keys.hpp"
@@ -139,97 +140,6 @@ const char* explain(int c, const Flags& before, const Flags& after, bool stillSt
     }
     if (c == 0 && where.finishLine && after == selected(1)) return byFinishLine;
     return nullptr;
-}
-
-// ---- taps on the screen --------------------------------------------------------------
-
-struct Rect {
-    float x0, y0, x1, y1;
-    bool contains(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
-};
-
-// Where a UI element shows on its canvas (its position is its centre), or
-// nothing when it has no rectangle or has shrunk to nothing.
-std::optional<Rect> rectOf(const GameObject& object) {
-    const RectTransform* rect = object.getComponent<RectTransform>();
-    if (!rect) return std::nullopt;
-    const Vec3 scale = object.lossyScale();
-    const float w = std::abs(rect->size.x * scale.x), h = std::abs(rect->size.y * scale.y);
-    if (w < 1 || h < 1) return std::nullopt;
-    const Vec3 c = rect->anchoredPosition;
-    return Rect{c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
-}
-
-// Whether the object shows a picture or a text that a finger can land on.
-bool isGraphic(const GameObject& object) {
-    const Image* image = object.getComponent<Image>();
-    const Text* text = object.getComponent<Text>();
-    return (image && image->enabled) || (text && text->enabled);
-}
-
-// Under a shown canvas, with no hidden canvas on the way up.
-bool onShownCanvas(const GameObject& object) {
-    bool any = false;
-    for (const GameObject* o = &object; o; o = o->parent()) {
-        if (const Canvas* canvas = o->getComponent<Canvas>()) {
-            if (!canvas->enabled) return false;
-            any = true;
-        }
-    }
-    return any;
-}
-
-// The outermost shown canvases below `object`, in hierarchy order.
-void collectCanvases(GameObject& object, std::vector<GameObject*>& out) {
-    if (object.destroyed() || !object.activeSelf()) return;
-    if (const Canvas* canvas = object.getComponent<Canvas>()) {
-        if (canvas->enabled) out.push_back(&object);
-        return;
-    }
-    for (GameObject* child : object.children()) collectCanvases(*child, out);
-}
-
-// The last graphic drawn at (x, y) below `object` (children after their parent).
-void topGraphicIn(GameObject& object, float x, float y, GameObject*& top, bool isRoot) {
-    if (object.destroyed() || !object.activeSelf()) return;
-    if (!isRoot) {
-        if (const Canvas* canvas = object.getComponent<Canvas>(); canvas && !canvas->enabled) return;
-    }
-    if (isGraphic(object)) {
-        if (auto rect = rectOf(object); rect && rect->contains(x, y)) top = &object;
-    }
-    for (GameObject* child : object.children()) topGraphicIn(*child, x, y, top, false);
-}
-
-// What a finger at (x, y) lands on: the topmost graphic of the canvases
-// (higher sort order on top, then the later one), and the first button or
-// touch control from it upwards that takes the touch.
-struct TapTarget {
-    GameObject* graphic = nullptr;
-    Button* button = nullptr;
-    TouchButton* touch = nullptr;
-};
-
-TapTarget tapAt(Engine& engine, float x, float y) {
-    std::vector<GameObject*> canvases;
-    for (const auto& object : engine.scene().objects())
-        if (!object->parent()) collectCanvases(*object, canvases);
-    std::stable_sort(canvases.begin(), canvases.end(), [](GameObject* a, GameObject* b) {
-        return a->getComponent<Canvas>()->sortOrder < b->getComponent<Canvas>()->sortOrder;
-    });
-    TapTarget target;
-    for (GameObject* canvas : canvases) topGraphicIn(*canvas, x, y, target.graphic, true);
-    for (GameObject* o = target.graphic; o; o = o->parent()) {
-        if (Button* button = o->getComponent<Button>(); button && button->enabled) {
-            target.button = button;
-            break;
-        }
-        if (TouchButton* touch = o->getComponent<TouchButton>(); touch && touch->enabled) {
-            target.touch = touch;
-            break;
-        }
-    }
-    return target;
 }
 
 // The handler names of a button's bindings.

@@ -24,6 +24,7 @@
 #include "platform/first_person.hpp"
 #include "platform/kit_objects.hpp"
 #include "platform/navigation.hpp"
+#include "platform/screen_taps.hpp"
 #include "platform/touch_controls.hpp"
 #include "state/keys.hpp"
 #include "state/level_flags.hpp"
@@ -531,6 +532,57 @@ TEST_P(HouseContent, FurnitureOpensAndTheLetterHasTwoPages) {
     EXPECT_EQ(letters[0]->getComponent<TextPages>()->pages.size(), 2u);
     for (const char* page : {"page01", "page02"})
         if (GameObject* o = only(page)) { EXPECT_TRUE(o->getComponentInChildren<Text>(true)) << page; }
+}
+
+// The inventory view stays open under a pause, a catch or a level's end, and
+// it only closes through a touch control that the pause menu hides: every
+// button of those panels must be drawn over it, or the player is stuck.
+TEST_P(HouseContent, ThePanelsButtonsAreTappedOverAnOpenInventoryView) {
+    v.prefs().setString(keys::Chapter, std::string(GetParam().chapterText));
+    v.prefs().setInt(keys::level(GetParam().chapter == Chapter::One ? 1 : 6), 1);
+    ASSERT_TRUE(v.e().loadNow(GetParam().scene));
+    v.calmMonster();
+    v.step();
+    // The objects of this load, live or not.
+    const auto panel = [&](const char* name) -> GameObject& { return *v.e().scene().matchPath(name).front(); };
+    const auto tapCentre = [&](const std::string& name) {
+        const auto rect = rectOf(v.live(name));
+        return rect ? tapAt(v.e(), rect->centreX(), rect->centreY()) : TapTarget{};
+    };
+    const auto release = [&](const std::string& control) {
+        v.e().input().press(control);
+        v.step();
+        v.e().input().release(control);
+        v.step();
+    };
+    TapTarget opener = tapCentre("inventorySprite");
+    ASSERT_TRUE(opener.touch) << "the inventory's touch control is drawn over the level";
+    release(opener.touch->controlName());
+    ASSERT_TRUE(v.e().find("InventoryView")) << "the inventory view opens";
+
+    // The pause button is still there, and the pause menu it opens is on top.
+    const TapTarget pause = tapCentre("PauseButton");
+    ASSERT_TRUE(pause.button);
+    EXPECT_EQ(&pause.button->gameObject(), &v.live("PauseButton"));
+    pause.button->click();
+    v.step();
+    ASSERT_TRUE(v.e().find("PausePanel"));
+    const auto expectReachable = [&](const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            const TapTarget hit = tapCentre(name);
+            EXPECT_TRUE(hit.button && &hit.button->gameObject() == &v.live(name))
+                << "a tap on \"" << name << "\" lands on \"" << (hit.graphic ? hit.graphic->name() : "nothing") << "\"";
+        }
+    };
+    expectReachable({"ResumeButton", "PauseRestartButton", "BackToMainButton", "PauseHomeButton"});
+
+    // A catch or a level's end with the view open: the same.
+    v.live("PausePanel").setActive(false);
+    panel("LevelFailed").setActive(true);
+    expectReachable({"RestartButton", "FailHomeButton"});
+    panel("LevelFailed").setActive(false);
+    panel("LevelComplete").setActive(true);
+    expectReachable({"NextButton", "CompleteHomeButton"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Houses, HouseContent, ::testing::ValuesIn(houses), caseName);

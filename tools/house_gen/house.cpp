@@ -1190,7 +1190,7 @@ private:
         return c;
     }
 
-    // The panels of the level: complete, failed, the pause menu, the note and the inventory.
+    // The panels of the level: the letter, the inventory, complete, failed and the pause menu.
     json panels() const {
         json c = canvas("UI", 20);
         c["components"].push_back(json{{"type", "uiscript"},
@@ -1207,25 +1207,9 @@ private:
             add(o, label(name + " Title", title, 64, 960, 820, 900, 100));
             return o;
         };
-        json complete = panel("LevelComplete", "Level complete");
-        add(complete, panelButton("NextButton", "Next", 960, 560, ui("next")));
-        add(complete, panelButton("CompleteHomeButton", "Main menu", 960, 420, ui("home")));
-        add(c, std::move(complete));
-        json failed = panel("LevelFailed", "It caught you");
-        add(failed, panelButton("RestartButton", "Try again", 960, 560, ui("restart")));
-        add(failed, panelButton("FailHomeButton", "Main menu", 960, 420, ui("home")));
-        add(c, std::move(failed));
-        json pause = panel("PausePanel", "Paused");
-        add(pause, panelButton("ResumeButton", "Resume", 960, 640, ui("Resume")));
-        add(pause, panelButton("PauseRestartButton", "Restart", 960, 510, ui("restart")));
-        add(pause, panelButton("BackToMainButton", "Chapters", 960, 380, ui("backtomain")));
-        add(pause, panelButton("PauseHomeButton", "Main menu", 960, 250, ui("home")));
-        add(c, std::move(pause));
-        json still = element("KitPausePanel", 960, 540, 600, 200, {image("ui/panel")});
-        still["active"] = false;
-        add(still, label("KitPausePanel Text", "Holding still. Tap pause to go on.", 36, 960, 540, 560, 120));
-        add(c, std::move(still));
-
+        // The letter and the inventory first, so that the panels are drawn over
+        // them: both stay open under a pause, a catch or a level's end, and the
+        // pause menu hides the control that closes the inventory.
         // The letter: turning its page and closing it go to the level's panels and the kit's viewer alike.
         json notes = element("notes", 960, 540, 900, 1000, {image("ui/paper")});
         notes["active"] = false;
@@ -1273,6 +1257,27 @@ private:
         json list = label("InventoryList", "", 30, 300, 600, 400, 700);
         list["active"] = false;
         add(c, std::move(list));
+
+        json complete = panel("LevelComplete", "Level complete");
+        add(complete, panelButton("NextButton", "Next", 960, 560, ui("next")));
+        add(complete, panelButton("CompleteHomeButton", "Main menu", 960, 420, ui("home")));
+        add(c, std::move(complete));
+        json failed = panel("LevelFailed", "It caught you");
+        add(failed, panelButton("RestartButton", "Try again", 960, 560, ui("restart")));
+        add(failed, panelButton("FailHomeButton", "Main menu", 960, 420, ui("home")));
+        add(c, std::move(failed));
+        json pause = panel("PausePanel", "Paused");
+        add(pause, panelButton("ResumeButton", "Resume", 960, 640, ui("Resume")));
+        add(pause, panelButton("PauseRestartButton", "Restart", 960, 510, ui("restart")));
+        add(pause, panelButton("BackToMainButton", "Chapters", 960, 380, ui("backtomain")));
+        add(pause, panelButton("PauseHomeButton", "Main menu", 960, 250, ui("home")));
+        add(c, std::move(pause));
+        json still = element("KitPausePanel", 960, 540, 600, 200, {image("ui/panel")});
+        still["active"] = false;
+        add(still, label("KitPausePanel Text", "Holding still. Tap pause to go on.", 36, 960, 540, 560, 120));
+        add(c, std::move(still));
+
+
         return c;
     }
 
