@@ -1,7 +1,8 @@
 #include "app/peak_memory.hpp"
 
-#include <sys/resource.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 
@@ -58,22 +59,28 @@ const bool counting = [] {
 
 }  // namespace
 
+void sampleMemory() {}
+
 long processPeakMemoryKiB() {
     if (!counting) return -1;
     return static_cast<long>(heapPeak.load(std::memory_order_relaxed) / 1024);
 }
 
-const char* peakMemoryMeaning() { return "peak heap in use"; }
-
 #else
 
-long processPeakMemoryKiB() {
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
-    return usage.ru_maxrss;  // KiB on Linux
+namespace {
+std::size_t heapPeak = 0;
 }
 
-const char* peakMemoryMeaning() { return "peak resident memory"; }
+void sampleMemory() {
+    const struct mallinfo2 info = mallinfo2();
+    heapPeak = std::max(heapPeak, info.uordblks + info.hblkhd);  // small blocks in use, and mapped ones
+}
+
+long processPeakMemoryKiB() {
+    sampleMemory();
+    return static_cast<long>(heapPeak / 1024);
+}
 
 #endif
 

@@ -5,8 +5,10 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/engine.hpp"
 #include "platform/first_person.hpp"
 #include "platform/interaction_kit.hpp"
+#include "platform/navigation.hpp"
 #include "platform/reflection.hpp"
 #include "platform/screen_taps.hpp"
 #include "platform/touch_controls.hpp"
@@ -176,6 +179,8 @@ std::vector<int> levelButtonsOf(const Button& button) {
 constexpr std::array<std::string_view, 10> wayOutHandlers = {
     "home", "backtomain", "Back", "BackButton", "ButtonBack", "SkipBtn", "next", "restart", "No", "ButtonOK"};
 constexpr std::string_view pauseHandler = "Pause";
+constexpr std::string_view resumeHandler = "Resume";
+constexpr std::string_view kitPauseControl = "pause";
 
 // Objects a player hunts for in a house: the keys, the treasure box and the tools.
 constexpr std::array<std::string_view, 10> soughtNames = {"treasurebox", "k1", "k2", "k3", "k4",
@@ -226,6 +231,8 @@ struct Soak::State {
 
     // Buttons that could be tapped at the last look: newly lit ones draw the eye.
     std::unordered_map<uint64_t, bool> tappable;
+    // The same for the touch controls shown (the kit's prompts come and go).
+    std::unordered_map<uint64_t, bool> touchShown;
 
     // Fingers on the touch controls, and when each comes up.
     struct Hold {
@@ -245,6 +252,21 @@ struct Soak::State {
     uint64_t aimTurnUntil = 0;
     uint64_t aimUntil = 0;
     bool aimWalk = false;
+
+    // The loads of one scene over another seen so far ("main > stage"), and
+    // whether this visit followed one never seen before the memory mark.
+    std::set<std::string> loadsSeen;
+    std::string lastScene;
+    bool firstVisitOpen = false;
+
+    // An errand: walking through the house by its waypoints to something sought.
+    Ref<GameObject> errandTarget;
+    std::vector<Vec3> errandWay;  // the waypoints still to reach, in walking order
+    std::size_t errandLeg = 0;
+    uint64_t errandUntil = 0;     // given up then
+    float errandBest = 0;         // the nearest the player came to the waypoint ahead
+    uint64_t errandGain = 0;      // the frame of that
+    uint64_t eagerUntil = 0;      // until then a prompt that comes up is taken at once
 
     std::string context;  // what the player was doing, for a failure's message
 };
@@ -347,6 +369,7 @@ public:
             s.tiltUntil = 0;
         }
         steerWheel();
+        if (!s.errandWay.empty()) errand();
         if (s.aimTarget && frame() < s.aimUntil) aim();
         else if (s.aimTarget) endAim();
         if (s.lookUntil) {
@@ -419,6 +442,164 @@ public:
         if (!s.lookUntil) releaseLook();
     }
 
+    // ---- errands ----
+
+    // The house's waypoints, if the scene has them.
+    WaypointGraph* houseGraph() const {
+        WaypointGraph* found = nullptr;
+        e.scene().forEachEnabled<WaypointGraph>([&](WaypointGraph& graph) {
+            if (!found && graph.nodeCount() > 0) found = &graph;
+        });
+        return found;
+    }
+
+    // The way to `target` by the waypoints, over every link, shut or not: a
+    // shut door on the way is opened through its prompt once the player
+    // stands before it. The waypoints' positions in walking order, or none.
+    std::vector<Vec3> wayTo(WaypointGraph& graph, const GameObject& target, const GameObject& player) {
+        const GameObject* besideTarget[] = {&target, &player};
+        const GameObject* besidePlayer[] = {&player};
+        const int to = graph.nearestReachable(centreOf(target), besideTarget);
+        const int from = graph.nearestReachable(player.position(), besidePlayer);
+        if (to < 0 || from < 0) return {};
+        const int count = graph.nodeCount();
+        std::vector<std::vector<int>> next(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const GameObject* object = graph.waypoint(i);
+            const Waypoint* waypoint = object ? object->getComponent<Waypoint>() : nullptr;
+            if (!waypoint) continue;
+            for (const WaypointLink& link : waypoint->links) {
+                const int j = link.to ? graph.indexOf(*link.to) : -1;
+                if (j < 0) continue;
+                next[static_cast<std::size_t>(i)].push_back(j);
+                next[static_cast<std::size_t>(j)].push_back(i);
+            }
+        }
+        // Breadth first: the fewest waypoints.
+        constexpr int unseen = -2;
+        std::vector<int> cameFrom(static_cast<std::size_t>(count), unseen);
+        std::deque<int> open{from};
+        cameFrom[static_cast<std::size_t>(from)] = -1;
+        while (!open.empty() && cameFrom[static_cast<std::size_t>(to)] == unseen) {
+            const int i = open.front();
+            open.pop_front();
+            for (int j : next[static_cast<std::size_t>(i)]) {
+                if (cameFrom[static_cast<std::size_t>(j)] != unseen) continue;
+                cameFrom[static_cast<std::size_t>(j)] = i;
+                open.push_back(j);
+            }
+        }
+        if (cameFrom[static_cast<std::size_t>(to)] == unseen) return {};
+        std::vector<Vec3> way;
+        for (int i = to; i >= 0; i = cameFrom[static_cast<std::size_t>(i)]) way.push_back(graph.position(i));
+        std::reverse(way.begin(), way.end());
+        return way;
+    }
+
+    bool startErrand(GameObject& target) {
+        FirstPersonController* body = walker();
+        WaypointGraph* graph = houseGraph();
+        if (!body || !graph) return false;
+        std::vector<Vec3> way = wayTo(*graph, target, body->gameObject());
+        if (way.empty()) return false;
+        s.errandTarget = target.ref();
+        s.errandWay = std::move(way);
+        s.errandLeg = 0;
+        s.errandUntil = soon(60, 90);
+        s.errandBest = std::numeric_limits<float>::max();
+        s.errandGain = frame();
+        note("errand to \"" + target.name() + "\"");
+        ++r.errands;
+        return true;
+    }
+
+    // One frame of the errand: face the waypoint ahead and walk to it, then
+    // on to the next; at the last, turn to the target and walk up to it.
+    // Stopped by a shut door, the player waits before it for a while.
+    void errand() {
+        GameObject* target = s.errandTarget.get();
+        FirstPersonController* body = walker();
+        if (!target || !target->activeInHierarchy() || !body || body->lookSpeed == 0 || !kit::state(e).playerControl) {
+            endErrand();
+            return;
+        }
+        const Vec3 at = body->gameObject().position();
+        if (frame() >= s.errandUntil || frame() > s.errandGain + framesFor(12)) {
+            char where[96];
+            std::snprintf(where, sizeof where, "errand given up before waypoint %zu of %zu, at %.1f, %.1f", s.errandLeg + 1,
+                          s.errandWay.size(), at.x, at.z);
+            note(where);
+            endErrand();
+            return;
+        }
+        float left = groundDistance(at, s.errandWay[s.errandLeg]);
+        if (left < 0.35f) {
+            if (++s.errandLeg == s.errandWay.size()) {
+                arrive(*target);
+                return;
+            }
+            left = groundDistance(at, s.errandWay[s.errandLeg]);
+            s.errandBest = left;
+            s.errandGain = frame();
+        } else if (left < s.errandBest - 0.05f) {
+            s.errandBest = left;
+            s.errandGain = frame();
+        }
+        // Held up for a while: a lock on a door nearby is looked at, for the
+        // action button to come up on it.
+        const GameObject* lock = frame() > s.errandGain + framesFor(2) ? lockNear(at, 3.5f) : nullptr;
+        const Vec3 eye = body->camera ? body->camera->position() : at;
+        const Vec3 ahead = s.errandWay[s.errandLeg];
+        const Vec3 look = lock ? centreOf(*lock) : Vec3{ahead.x, eye.y, ahead.z};
+        const Vec3 to = look - eye;
+        const float yaw = std::atan2(to.x, to.z) * radiansToDegrees;
+        const float pitch = std::clamp(-std::atan2(to.y, std::sqrt(to.x * to.x + to.z * to.z)) * radiansToDegrees,
+                                       -body->pitchLimit, body->pitchLimit);
+        const float turn = wrapDegrees(yaw - body->gameObject().localEulerAngles().y);
+        holdLook();
+        e.input().setDelta("Mouse X", turn * 0.25f / body->lookSpeed);
+        e.input().setDelta("Mouse Y", -(pitch - body->pitch()) * 0.25f / body->lookSpeed);
+        e.input().setAxis("Joystick X", 0);
+        e.input().setAxis("Joystick Y", !lock && std::abs(turn) < 35 ? std::clamp(left, 0.3f, 1.0f) : 0.0f);
+    }
+
+    const GameObject* lockNear(Vec3 at, float reach) const {
+        const GameObject* nearest = nullptr;
+        float best = reach;
+        for (const char* name : {"Lock", "Lock2"}) {
+            const GameObject* lock = e.find(name);
+            if (!lock) continue;
+            const float d = groundDistance(at, centreOf(*lock));
+            if (d < best) {
+                best = d;
+                nearest = lock;
+            }
+        }
+        return nearest;
+    }
+
+    // At the end of the way: the target is turned to and walked up to, and
+    // whatever lights up for it then is taken.
+    void arrive(GameObject& target) {
+        endErrand();
+        note("errand reached \"" + target.name() + "\"");
+        ++r.errandsEnded;
+        s.aimTarget = target.ref();
+        s.aimTurnUntil = soon(0.15f, 0.4f);
+        s.aimWalk = true;
+        s.aimUntil = soon(3.0f, 5.0f);
+        s.eagerUntil = s.aimUntil + framesFor(1.5f);
+    }
+
+    void endErrand() {
+        if (s.errandWay.empty() && !s.errandTarget) return;
+        s.errandWay.clear();
+        s.errandTarget.reset();
+        e.input().setAxis("Joystick X", 0);
+        e.input().setAxis("Joystick Y", 0);
+        if (!s.aimTarget && !s.lookUntil) releaseLook();
+    }
+
     // Every finger comes up: a new scene, or the game started again.
     void liftFingers() {
         Input& in = e.input();
@@ -427,6 +608,8 @@ public:
         endAim();
         s.lookUntil = 0;
         releaseLook();
+        endErrand();
+        s.eagerUntil = 0;
         in.setAxis("Joystick X", 0);
         in.setAxis("Joystick Y", 0);
         s.joystickUntil = 0;
@@ -456,12 +639,16 @@ public:
             out.push_back({&button.gameObject(), &button, nullptr, rect, !was});
         });
         if (touches) {
+            std::unordered_map<uint64_t, bool> shown;
             e.scene().forEachEnabled<TouchButton>([&](TouchButton& touch) {
                 if (componentCast<TouchLookArea>(&touch) || !touch.shown()) return;
+                const bool was = s.touchShown.contains(touch.id());
+                shown[touch.id()] = true;
                 const auto rect = rectOf(touch.gameObject());
                 if (!rect && touch.gameObject().getComponent<RectTransform>()) return;
-                out.push_back({&touch.gameObject(), nullptr, &touch, rect, false});
+                out.push_back({&touch.gameObject(), nullptr, &touch, rect, !was});
             });
+            s.touchShown = std::move(shown);
         }
         s.tappable = std::move(seen);
         return out;
@@ -533,24 +720,36 @@ public:
         if (stuck() && random() < 0.7f) {
             if (Button* pressed = wayOut(targets)) return pressed;
         }
+        // On an errand, what comes up on the way (a door's prompt, the action
+        // button on a lock or on the thing sought) is taken at once.
+        if ((!s.errandWay.empty() || frame() < s.eagerUntil) && random() < 0.8f) {
+            std::vector<const Tappable*> lit;
+            for (const auto& t : targets)
+                if (t.newlyLit && !(t.button && bindsHandler(*t.button, pauseHandler))) lit.push_back(&t);
+            if (!lit.empty()) return tap(*lit[pick(static_cast<int>(lit.size()))], 0.1f);
+        }
 
         // Weights of the kinds of action in this scene.
         const bool hasButtons = std::any_of(targets.begin(), targets.end(), [](const Tappable& t) { return t.button; });
         const bool hasTouches = std::any_of(targets.begin(), targets.end(), [](const Tappable& t) { return t.touch; });
         const bool vehicle = !e.scene().findAll<VehicleController>().empty();
         // Playing (walking the house, driving) the player seldom reaches for the menu.
-        const bool playing = inControl || (vehicle && e.timeScale() > 0);
+        const bool kitPaused = kit::state(e).kitPaused && e.timeScale() > 0;
+        const bool playing = inControl || kitPaused || (vehicle && e.timeScale() > 0);
         struct Choice {
             int kind;
             float weight;
         };
-        enum { Idle, TapButton, Touch, Joystick, Look, Aim, Tilt };
+        enum { Idle, TapButton, Touch, Joystick, Look, Aim, Tilt, Errand };
+        // On an errand the player keeps going: only what comes up on the way is taken (above).
+        const bool onErrand = !s.errandWay.empty();
         std::vector<Choice> choices = {{Idle, inControl ? 15.0f : 30.0f}};
-        if (hasButtons) choices.push_back({TapButton, playing ? 8.0f : 45.0f});
-        if (hasTouches) choices.push_back({Touch, vehicle ? 40.0f : 15.0f});
+        if (hasButtons && !onErrand) choices.push_back({TapButton, playing ? 8.0f : 45.0f});
+        if (hasTouches && !onErrand) choices.push_back({Touch, vehicle ? 40.0f : 15.0f});
         if (inControl && joystickShown()) choices.push_back({Joystick, 15});
         if (inControl && lookAreaShown()) choices.push_back({Look, 10});
-        if (inControl) choices.push_back({Aim, 30});
+        if (inControl && !onErrand) choices.push_back({Aim, 30});
+        if (inControl && !onErrand && joystickShown() && houseGraph()) choices.push_back({Errand, 20});
         if (vehicle) choices.push_back({Tilt, 8});
         float total = 0;
         for (const auto& c : choices) total += c.weight;
@@ -572,23 +771,34 @@ public:
             // A button that has just lit up catches the eye.
             std::vector<const Tappable*> buttons;
             std::vector<float> weights;
+            // A player in the middle of a level seldom pauses, and mostly goes on.
             for (const auto& t : targets) {
                 if (!t.button) continue;
                 buttons.push_back(&t);
-                weights.push_back(t.newlyLit ? 6.0f : 1.0f);
+                float weight = t.newlyLit ? 6.0f : 1.0f;
+                if (bindsHandler(*t.button, resumeHandler)) weight *= 4.0f;
+                weights.push_back(weight);
             }
-            return tap(*buttons[weighted(weights)], 0.1f);
+            const Tappable& chosen = *buttons[weighted(weights)];
+            if (playing && bindsHandler(*chosen.button, pauseHandler) && random() < 0.85f) return nullptr;
+            return tap(chosen, 0.1f);
         }
         case Touch: {
+            // The kit's pause control: seldom while walking, soon again while held still.
             std::vector<const Tappable*> touches;
-            for (const auto& t : targets)
-                if (t.touch) touches.push_back(&t);
+            std::vector<float> weights;
+            for (const auto& t : targets) {
+                if (!t.touch) continue;
+                touches.push_back(&t);
+                const bool pauses = t.touch->controlName() == kitPauseControl;
+                weights.push_back(pauses && inControl ? 0.2f : pauses && kitPaused ? 6.0f : 1.0f);
+            }
             // Mostly taps; sometimes a long hold (a pedal, a steering button).
             const float hold = random() < 0.3f ? 0.5f + 3.5f * random() : (1 + pick(10)) * e.fixedFrameTime();
-            return tap(*touches[pick(static_cast<int>(touches.size()))], hold);
+            return tap(*touches[weighted(weights)], hold);
         }
         case Joystick:
-            if (s.aimWalk) return nullptr;
+            if (s.aimWalk || onErrand) return nullptr;
             e.input().setAxis("Joystick X", random() * 2 - 1);
             e.input().setAxis("Joystick Y", random() * 2 - 1);
             s.joystickUntil = soon(0.5f, 3.0f);
@@ -596,7 +806,7 @@ public:
             note("joystick");
             return nullptr;
         case Look:
-            if (s.aimTarget || s.lookUntil) return nullptr;
+            if (s.aimTarget || s.lookUntil || onErrand) return nullptr;
             holdLook();
             s.lookX = (random() * 2 - 1) * 4;
             s.lookY = (random() * 2 - 1) * 1.5f;
@@ -615,6 +825,16 @@ public:
             s.nextDecision = std::max(s.nextDecision, s.aimTurnUntil + 1);
             ++r.aims;
             note("aim at \"" + target->name() + "\"" + (s.aimWalk ? " and walk" : ""));
+            return nullptr;
+        }
+        case Errand: {
+            if (s.aimTarget || s.lookUntil) return nullptr;
+            std::vector<GameObject*> sought;
+            for (const auto& object : e.scene().objects())
+                if (!object->destroyed() && object->activeInHierarchy() &&
+                    std::find(soughtNames.begin(), soughtNames.end(), object->name()) != soughtNames.end())
+                    sought.push_back(object.get());
+            if (!sought.empty()) startErrand(*sought[pick(static_cast<int>(sought.size()))]);
             return nullptr;
         }
         case Tilt:
@@ -741,7 +961,14 @@ bool Soak::step() {
         s.panelsShown.clear();
         player->liftFingers();
         s.sceneFrames = nullptr;
+        if (s.firstVisitOpen) {
+            raiseMemoryBaseline();
+            s.firstVisitOpen = false;
+        }
         if (!s.scene) return;
+        const bool firstLoad = s.loadsSeen.insert(s.lastScene + " > " + engine_->activeSceneName()).second;
+        s.lastScene = engine_->activeSceneName();
+        if (report_.peakBaselineKiB >= 0 && firstLoad) s.firstVisitOpen = true;
         ++report_.scenesVisited[engine_->activeSceneName()];
         s.sceneFrames = &report_.framesIn[engine_->activeSceneName()];
         player->note("scene \"" + engine_->activeSceneName() + "\"");
@@ -850,24 +1077,38 @@ bool Soak::step() {
     }
     if (engine_->hasScene() && &engine_->scene() != s.scene) sceneChanged();
 
-    if (report_.peakAtTenMinutesKiB < 0 && report_.seconds + 1e-9 >= options_.memoryMarkSeconds)
+    sampleMemory();
+    if (report_.peakAtTenMinutesKiB < 0 && report_.seconds + 1e-9 >= options_.memoryMarkSeconds) {
         report_.peakAtTenMinutesKiB = options_.peakMemoryKiB();
+        report_.peakBaselineKiB = report_.peakAtTenMinutesKiB;
+    }
     return true;
+}
+
+void Soak::raiseMemoryBaseline() {
+    if (report_.peakBaselineKiB >= 0) report_.peakBaselineKiB = std::max(report_.peakBaselineKiB, options_.peakMemoryKiB());
 }
 
 void Soak::finish() {
     State& s = *state_;
     s.over = true;
     report_.peakAtEndKiB = options_.peakMemoryKiB();
-    const long mark = report_.peakAtTenMinutesKiB, end = report_.peakAtEndKiB;
+    // A visit after a first load, still going on at the end, is held to nothing.
+    if (s.firstVisitOpen && report_.peakBaselineKiB >= 0)
+        report_.peakBaselineKiB = std::max(report_.peakBaselineKiB, report_.peakAtEndKiB);
+    const long mark = report_.peakBaselineKiB, end = report_.peakAtEndKiB;
     if (failed() || mark <= 0 || end < 0) return;
-    const int markSeconds = static_cast<int>(options_.memoryMarkSeconds);
-    const std::string when = markSeconds % 60 == 0 && markSeconds > 0 ? "minute " + std::to_string(markSeconds / 60)
-                                                                        : std::to_string(markSeconds) + " s";
+    const double markSeconds = options_.memoryMarkSeconds;
+    char when[32];
+    if (markSeconds >= 60 && std::fmod(markSeconds, 60) == 0) std::snprintf(when, sizeof when, "minute %g", markSeconds / 60);
+    else std::snprintf(when, sizeof when, "%g s", markSeconds);
     if (static_cast<double>(end) > static_cast<double>(mark) * (1 + options_.memoryGrowthLimit)) {
         char growth[32];
         std::snprintf(growth, sizeof growth, "%.1f", 100.0 * static_cast<double>(end - mark) / static_cast<double>(mark));
-        report_.failure = "memory: the peak grew from " + std::to_string(mark) + " KiB after " + when + " to " +
+        const std::string after = mark == report_.peakAtTenMinutesKiB
+                                      ? std::string("after ") + when
+                                      : std::string("(after ") + when + " and what was first done later)";
+        report_.failure = "memory: the peak grew from " + std::to_string(mark) + " KiB " + after + " to " +
                           std::to_string(end) + " KiB at the end (+" + growth + " %)";
         report_.failureFrame = report_.frames;
     }
@@ -900,10 +1141,12 @@ void printSoakReport(const SoakReport& r, std::ostream& out) {
     }
     out << "\ninput: " << r.taps << " taps (" << r.buttonPresses << " pressed a button), " << r.touches
         << " touches, " << r.joystickMoves << " joystick moves, " << r.lookDrags << " look drags, " << r.aims
-        << " aims, " << r.waysOut << " ways out taken when stuck\n";
+        << " aims, " << r.errands << " errands (" << r.errandsEnded << " got there), " << r.waysOut << " ways out taken when stuck\n";
     out << "game started again after quitting: " << r.relaunches << "\n";
     auto kib = [](long v) { return v < 0 ? std::string("not reached") : std::to_string(v) + " KiB"; };
-    out << "peak memory (" << peakMemoryMeaning() << "): after minute 10 " << kib(r.peakAtTenMinutesKiB) << ", at the end " << kib(r.peakAtEndKiB)
+    out << "peak heap in use: after minute 10 " << kib(r.peakAtTenMinutesKiB)
+        << ", with what was first done later " << kib(r.peakBaselineKiB) << ", at the end "
+        << kib(r.peakAtEndKiB)
         << "\n";
     std::snprintf(line, sizeof line, "digest: %016" PRIx64 "\n", r.digest);
     out << line;

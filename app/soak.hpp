@@ -23,7 +23,7 @@
 //                A change no writer explains counts as broken even when it
 //                stays one-hot.
 // and at the end that the peak memory did not grow by more than 5 % after
-// the tenth minute.
+// the tenth minute, aside from what the run first did later (see SoakReport).
 //
 // Every random choice comes from the engine's seeded generator: the same
 // seed plays the same run, down to the digest of its actions.
@@ -57,11 +57,20 @@ struct SoakReport {
     int joystickMoves = 0;
     int lookDrags = 0;
     int aims = 0;            // turns of the view towards a live object
+    int errands = 0;         // walks through a house by its waypoints to something sought
+    int errandsEnded = 0;    // of those, the ones that got there
     // Level-flag writes, by the writer that explains them.
     std::map<std::string, int> flagWrites;
     // Peak resident memory of the process (KiB) after the tenth minute of
     // game time and at the end; -1 when not reached or not measured.
     long peakAtTenMinutesKiB = -1;
+    // The peak the end is held to: the one after minute 10, raised by each
+    // visit after it that followed a load never seen before (one scene over
+    // another, "main > stage"), once that visit is over. Loading a house over
+    // another holds both and the file for a moment: the first time a run does
+    // something may take more than anything before, without any leak; what is
+    // held to the limit is growth from doing again what was done.
+    long peakBaselineKiB = -1;
     long peakAtEndKiB = -1;
     // Digest of every action and scene change, to compare runs by.
     uint64_t digest = 0;
@@ -108,6 +117,7 @@ private:
     void attach();
     // The run is over: the last peak memory, and whether it grew too much.
     void finish();
+    void raiseMemoryBaseline();
 
     Engine* engine_;
     Options options_;

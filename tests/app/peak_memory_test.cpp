@@ -1,4 +1,4 @@
-// The peak memory that the soak watches for growth: it follows what the
+// The peak memory that the soak watches for growth: it follows the heap the
 // process holds, not what an allocator keeps of what was freed.
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@ TEST(PeakMemory, BlocksHeldOneAtATimeRaiseThePeakByAboutOne) {
         auto block = heldBlock(mib);
         volatile char read = block[mib / 2];
         (void)read;
+        sampleMemory();
     }
     // Freed blocks kept aside by an allocator (a sanitizer's quarantine) are not the game's.
     EXPECT_LT(processPeakMemoryKiB() - start, 16 * 1024);
@@ -35,6 +36,7 @@ TEST(PeakMemory, ABigBlockHeldShowsInThePeakAndStaysAfterItIsFreed) {
         auto block = heldBlock(48 * mib);
         volatile char read = block[mib];
         (void)read;
+        sampleMemory();
         EXPECT_GE(processPeakMemoryKiB(), 48 * 1024);
     }
     EXPECT_GE(processPeakMemoryKiB(), 48 * 1024);

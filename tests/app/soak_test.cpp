@@ -105,6 +105,53 @@ const std::string hall = scene(R"(
      {"name": "flashlight", "components": [{"type": "RectTransform", "anchoredPosition": [1700, 300], "size": [150, 150]}, {"type": "TouchButton"}, {"type": "Image"}]},
      )" + sceneButton("Leave", 1700, 950, "menu") + "]}");
 
+// A house whose way to the key goes out of the player's nook and round its
+// walls, by the waypoints: walking at the key, the player meets a wall.
+const std::string house = scene(R"(
+  {"name": "Player", "tag": "Player", "components": [{"type": "FirstPersonController", "camera": "First Person Camera"}],
+   "children": [{"name": "First Person Camera", "tag": "MainCamera", "position": [0, 1.6, 0], "components": [{"type": "Camera"}]}]},
+  {"name": "k1", "position": [0, 1, 6], "components": [{"type": "BoxCollider", "size": [0.4, 0.4, 0.4]}]},
+  {"name": "North Wall", "position": [0, 1.5, 2], "components": [{"type": "BoxCollider", "size": [6.4, 3, 0.2]}]},
+  {"name": "East Wall", "position": [3.1, 1.5, -0.5], "components": [{"type": "BoxCollider", "size": [0.2, 3, 5]}]},
+  {"name": "West Wall", "position": [-3.1, 1.5, -0.5], "components": [{"type": "BoxCollider", "size": [0.2, 3, 5]}]},
+  {"name": "Navigation", "components": [{"type": "WaypointGraph"}], "children": [
+    {"name": "WP Nook", "position": [0, 0, 0], "components": [{"type": "Waypoint", "links": ["WP South"]}]},
+    {"name": "WP South", "position": [0, 0, -4.5], "components": [{"type": "Waypoint", "links": ["WP South East"]}]},
+    {"name": "WP South East", "position": [5, 0, -4.5], "components": [{"type": "Waypoint", "links": ["WP North East"]}]},
+    {"name": "WP North East", "position": [5, 0, 5], "components": [{"type": "Waypoint", "links": ["WP Key"]}]},
+    {"name": "WP Key", "position": [0, 0, 5], "components": [{"type": "Waypoint"}]}]},
+  {"name": "KX4-Canvas", "components": [{"type": "Canvas"}, {"type": "RectTransform", "anchoredPosition": [960, 540], "size": [1920, 1080]}],
+   "children": [
+     {"name": "Joystick", "components": [{"type": "RectTransform", "anchoredPosition": [260, 260], "size": [300, 300]}, {"type": "TouchJoystick"}, {"type": "Image"}]},
+     {"name": "LookArea", "components": [{"type": "RectTransform", "anchoredPosition": [1340, 540], "size": [1160, 1080]}, {"type": "TouchLookArea"}]}]})");
+
+TEST(SoakTest, ErrandsGoRoundTheWallsByTheWaypointsToWhatIsSought) {
+    int errands = 0, there = 0;
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        TestGame game({{"house", house}}, std::nullopt, seed);
+        Soak::Options options;
+        options.seconds = 120;
+        Soak soak(game.engine(), options);
+        EXPECT_TRUE(soak.run()) << soak.report().failure;
+        errands += soak.report().errands;
+        there += soak.report().errandsEnded;
+    }
+    EXPECT_GT(errands, 0);
+    // Straight at the key the nook's wall stops the player every time.
+    EXPECT_GT(there, 0);
+}
+
+// Without waypoints there is no errand: the player only turns to things and walks at them.
+TEST(SoakTest, NoErrandsWhereTheSceneHasNoWaypoints) {
+    TestGame game({{"menu", menu}, {"hall", hall}}, std::nullopt, 5);
+    Soak::Options options;
+    options.seconds = 120;
+    Soak soak(game.engine(), options);
+    EXPECT_TRUE(soak.run()) << soak.report().failure;
+    EXPECT_EQ(soak.report().errands, 0);
+    EXPECT_GT(soak.report().aims, 0);
+}
+
 TEST(SoakTest, TheSameSeedPlaysTheSameRun) {
     auto play = [](uint32_t seed) {
         TestGame game({{"menu", menu}, {"hall", hall}}, std::nullopt, seed);
@@ -309,6 +356,40 @@ TEST(SoakTest, AQuitStartsTheGameAgainAndTheFlagsMustComeBackAsSaved) {
             EXPECT_EQ(r.relaunches, 1);
             EXPECT_THAT(r.failure, HasSubstr("chapter one went from level4 to none, no longer one-hot, by no writer "
                                              "of the game (starting the game again)"));
+        }
+    }
+}
+
+// Something first done after the mark (here every load between the menu and
+// the hall) may take more than anything before it: the visit after it raises
+// the peak that the end is held to, and growth beyond that is caught as before.
+TEST(SoakTest, WhatIsFirstDoneAfterTheMarkRaisesThePeakTheEndIsHeldTo) {
+    for (const long end : {1240L, 1300L}) {
+        TestGame game({{"menu", menu}, {"hall", hall}}, std::nullopt, 3);
+        Soak::Options options;
+        options.seconds = 60;
+        options.memoryMarkSeconds = 0.05;  // before the first tap
+        const Soak* running = nullptr;
+        int reads = 0;
+        options.peakMemoryKiB = [&] {
+            ++reads;
+            if (reads == 1) return 1000L;                                  // the mark
+            return running->report().frames < 60u * 60u ? 1200L : end;  // after first loads; the end
+        };
+        Soak soak(game.engine(), options);
+        running = &soak;
+        const bool passed = soak.run();
+        ASSERT_GE(soak.report().scenesVisited.at("hall"), 2);
+        EXPECT_GE(reads, 3) << "the mark, the end of a visit after a first load, the end";
+        EXPECT_EQ(soak.report().peakAtTenMinutesKiB, 1000);
+        EXPECT_EQ(soak.report().peakBaselineKiB, 1200);
+        if (end == 1240) {
+            EXPECT_TRUE(passed) << soak.report().failure;
+        } else {
+            EXPECT_FALSE(passed);
+            EXPECT_EQ(soak.report().failure,
+                      "memory: the peak grew from 1200 KiB (after 0.05 s and what was first done later) "
+                      "to 1300 KiB at the end (+8.3 %)");
         }
     }
 }
