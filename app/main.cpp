@@ -67,6 +67,18 @@ private:
     std::filesystem::path path_;
 };
 
+// A run's preferences go to `scratch` unless a folder was given. False, with
+// a message, when no temporary folder could be made.
+bool keepPreferencesIn(const ScratchFolder& scratch, fk::Engine::Options& options) {
+    if (options.dataDir) return true;
+    if (scratch.path().empty()) {
+        std::fprintf(stderr, "fivekeys: cannot make a temporary folder for the preferences\n");
+        return false;
+    }
+    options.dataDir = scratch.path();
+    return true;
+}
+
 int runScript(const std::string& file, fk::Engine::Options options) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -77,13 +89,7 @@ int runScript(const std::string& file, fk::Engine::Options options) {
     script << in.rdbuf();
 
     ScratchFolder scratch;
-    if (!options.dataDir) {
-        if (scratch.path().empty()) {
-            std::fprintf(stderr, "fivekeys: cannot make a temporary folder for the preferences\n");
-            return 2;
-        }
-        options.dataDir = scratch.path();
-    }
+    if (!keepPreferencesIn(scratch, options)) return 2;
     options.frameTime = 1.0f / 60.0f;
     int failed = 0;
     bool finished = false;
@@ -103,13 +109,7 @@ int runScript(const std::string& file, fk::Engine::Options options) {
 // the same folder, as a player would start it.
 int runSoak(double seconds, fk::Engine::Options options) {
     ScratchFolder scratch;
-    if (!options.dataDir) {
-        if (scratch.path().empty()) {
-            std::fprintf(stderr, "fivekeys: cannot make a temporary folder for the preferences\n");
-            return 2;
-        }
-        options.dataDir = scratch.path();
-    }
+    if (!keepPreferencesIn(scratch, options)) return 2;
     options.frameTime = 1.0f / 60.0f;
     const bool showLog = options.echoLog;  // the log's last lines when a check broke
     options.echoLog = false;               // an hour of log lines is no report

@@ -97,7 +97,10 @@ std::string describeFlags(const Flags& flags, int c) {
         if (flags[n] == 0) continue;
         if (!out.empty()) out += '+';
         out += keys::level(c * 5 + n + 1);
-        if (flags[n] != 1) out += "=" + std::to_string(flags[n]);
+        if (flags[n] != 1) {
+            out += '=';
+            out += std::to_string(flags[n]);
+        }
     }
     return out.empty() ? "none" : out;
 }

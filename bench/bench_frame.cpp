@@ -39,14 +39,18 @@ Engine::Options shippedContent() {
     return options;  // no data folder: the preferences stay in memory
 }
 
-void BM_StageFrame(benchmark::State& state) {
-    Engine engine(shippedContent());
+// Chapter one's house in level 3; false, with the benchmark skipped, when it does not load.
+bool loadLevelThree(Engine& engine, benchmark::State& state) {
     engine.prefs().setString(keys::Chapter, "One");
     engine.prefs().setInt(keys::level(3), 1);
-    if (!engine.loadNow("stage")) {
-        state.SkipWithError("\"stage\" did not load");
-        return;
-    }
+    if (engine.loadNow("stage")) return true;
+    state.SkipWithError("\"stage\" did not load");
+    return false;
+}
+
+void BM_StageFrame(benchmark::State& state) {
+    Engine engine(shippedContent());
+    if (!loadLevelThree(engine, state)) return;
     engine.step();
     GameObject* player = engine.findWithTag("Player");
     GameObject* monster = engine.find("vEnemyAI_Mobile");
@@ -95,12 +99,7 @@ BENCHMARK(BM_StageFrame);
 
 void BM_LoadStage(benchmark::State& state) {
     Engine engine(shippedContent());
-    engine.prefs().setString(keys::Chapter, "One");
-    engine.prefs().setInt(keys::level(3), 1);
-    if (!engine.loadNow("stage")) {
-        state.SkipWithError("\"stage\" did not load");
-        return;
-    }
+    if (!loadLevelThree(engine, state)) return;
     const uint64_t before = bench::allocations();
     for (auto _ : state) {
         if (!engine.loadNow("stage")) {

@@ -10,18 +10,10 @@
 #include <string_view>
 
 #include "app/runner.hpp"
+#include "fuzz/shipped_engine.hpp"
 #include "platform/engine.hpp"
 
 namespace {
-
-fk::Engine& engine() {
-    static fk::Engine* engine = [] {
-        fk::Engine::Options options;
-        options.contentDir = fk::Engine::defaultContentDir();
-        return new fk::Engine(options);  // lives as long as the process
-    }();
-    return *engine;
-}
 
 // Swallows the runner's messages.
 class NullBuffer : public std::streambuf {
@@ -36,10 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view script(reinterpret_cast<const char*>(data), size);
     NullBuffer buffer;
     std::ostream out(&buffer);
-    fk::ScriptRunner runner(engine(), out);
+    fk::Engine& engine = fk::fuzzing::shippedEngine();
+    fk::ScriptRunner runner(engine, out);
     const bool whole = runner.check(script);
-    if (whole != runner.error().empty() || engine().hasScene() || engine().frameCount() != 0 ||
-        engine().prefs().size() != 0) {
+    if (whole != runner.error().empty() || engine.hasScene() || engine.frameCount() != 0 || engine.prefs().size() != 0) {
         std::fprintf(stderr, "runner script fuzz: checking the script touched the game or lost its error\n");
         std::abort();
     }

@@ -9,27 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/shipped_engine.hpp"
 #include "platform/engine.hpp"
 #include "platform/scene.hpp"
 #include "platform/scene_loader.hpp"
 
-namespace {
-
-fk::Engine& engine() {
-    static fk::Engine* engine = [] {
-        fk::Engine::Options options;
-        options.contentDir = fk::Engine::defaultContentDir();
-        return new fk::Engine(options);  // lives as long as the process
-    }();
-    return *engine;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::string error;
-    std::unique_ptr<fk::Scene> scene = fk::buildScene(engine(), text, "fuzz.json", "fuzz", -1, error);
+    std::unique_ptr<fk::Scene> scene = fk::buildScene(fk::fuzzing::shippedEngine(), text, "fuzz.json", "fuzz", -1, error);
     if (!scene && error.rfind("fuzz.json: ", 0) != 0) {
         std::fprintf(stderr, "scene fuzz: a refused scene came without its message: \"%s\"\n", error.c_str());
         std::abort();
