@@ -832,12 +832,17 @@ public:
         }
         case Errand: {
             if (s.aimTarget || s.lookUntil) return nullptr;
+            // Mostly the level's key, tool or box; now and then a lock.
             std::vector<GameObject*> sought;
-            for (const auto& object : e.scene().objects())
-                if (!object->destroyed() && object->activeInHierarchy() &&
-                    std::find(soughtNames.begin(), soughtNames.end(), object->name()) != soughtNames.end())
-                    sought.push_back(object.get());
-            if (!sought.empty()) startErrand(*sought[pick(static_cast<int>(sought.size()))]);
+            std::vector<float> weights;
+            for (const auto& object : e.scene().objects()) {
+                if (object->destroyed() || !object->activeInHierarchy() ||
+                    std::find(soughtNames.begin(), soughtNames.end(), object->name()) == soughtNames.end())
+                    continue;
+                sought.push_back(object.get());
+                weights.push_back(object->name().starts_with("Lock") ? 1.0f : 4.0f);
+            }
+            if (!sought.empty()) startErrand(*sought[weighted(weights)]);
             return nullptr;
         }
         case Tilt:
