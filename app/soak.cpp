@@ -333,15 +333,10 @@ public:
     }
     bool lookAreaShown() const {
         bool any = false, shown = false;
-        for (const auto& object : e.scene().objects()) {
-            if (object->destroyed()) continue;
-            for (const auto& c : object->components()) {
-                if (auto* area = componentCast<TouchLookArea>(c.get())) {
-                    any = true;
-                    shown = shown || area->shown();
-                }
-            }
-        }
+        e.scene().forEach<TouchLookArea>([&](TouchLookArea& area, Component&) {
+            any = true;
+            shown = shown || area.shown();
+        });
         // Without a look area the pointer's movement turns the view.
         return shown || !any;
     }
