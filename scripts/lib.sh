@@ -29,6 +29,10 @@ BUILD_PACKAGES=(cmake make g++ nlohmann-json3-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev)
 WEB_PACKAGES=(emscripten node-acorn)
 BENCH_PACKAGES=(libbenchmark-dev)
+# The window, the renderer and the pictures: GLFW, OpenGL ES and EGL through
+# Mesa's software renderer, a virtual display for the tests, stb's PNG writer.
+RENDER_PACKAGES=(libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev)
+SCREEN_TEST_PACKAGES=(xvfb xauth)
 # clang, and the package that ships its sanitizer and libFuzzer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
