@@ -135,7 +135,7 @@ struct Renderer::Impl {
             spotPosition, spotDirection, spotColor, spotCone, shadows, shadowMap, shadowTexel, pointCount,
             pointPositions, pointColors, sunDirection, sunColor;
     } litU{};
-    GLint depthViewProjection = -1, spriteViewProjection = -1, spriteColor = -1, spriteTexture = -1;
+    GLint depthViewProjection = -1, spriteViewProjection = -1, spriteColor = -1, spriteSampler = -1;
     GLint particleViewProjection = -1, lineViewProjection = -1;
     GLint uiScreen = -1, uiSprites = -1, uiFont = -1;
     GLint overlayScreen = -1, overlaySeed = -1, overlayVignette = -1, overlayGrain = -1;
@@ -279,7 +279,7 @@ bool Renderer::Impl::build(std::string& error) {
     depthViewProjection = uniform(depth, "uViewProjection");
     spriteViewProjection = uniform(sprite, "uViewProjection");
     spriteColor = uniform(sprite, "uColor");
-    spriteTexture = uniform(sprite, "uTexture");
+    spriteSampler = uniform(sprite, "uTexture");
     particleViewProjection = uniform(particle, "uViewProjection");
     lineViewProjection = uniform(line, "uViewProjection");
     uiScreen = uniform(interface, "uScreen");
@@ -908,7 +908,7 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(sprite);
     glUniformMatrix4fv(spriteViewProjection, 1, GL_FALSE, viewProjection.m);
-    glUniform1i(spriteTexture, 0);
+    glUniform1i(spriteSampler, 0);
     glBindVertexArray(quadVao);
     glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
     engine.scene().forEachEnabled<SpriteRenderer>([&](SpriteRenderer& s) {

@@ -67,8 +67,9 @@ public:
     // The pixels of the target, RGBA, rows from the top.
     void readPixels(int width, int height, std::vector<uint8_t>& rgba) const;
 
-private:
     struct Impl;
+
+private:
     Renderer();
     std::unique_ptr<Impl> impl_;
     FrameStats stats_;
