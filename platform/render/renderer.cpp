@@ -149,7 +149,14 @@ struct Renderer::Impl {
     GLuint uiVao = 0, uiBuffer = 0;
     std::size_t uiCapacity = 0, particleCapacity = 0, lineCapacity = 0;
     GLuint emptyVao = 0;
-    GLuint shadowFramebuffer = 0, shadowTexture = 0;
+    // Two shadow maps: a frame draws one and samples the other, drawn the frame
+    // before, so it never waits for the map it is drawing (a software GPU
+    // would otherwise finish the shadow pass inside the draw call).
+    GLuint shadowFramebuffers[2] = {}, shadowTextures[2] = {};
+    Mat4 shadowMatrices[2];
+    bool shadowDrawn[2] = {};
+    int shadowDrawing = 0;
+    GLuint shadowTexture = 0;  // the one sampled this frame
 
     // What the scene names, made once.
     std::vector<GpuMesh> meshes;
@@ -208,7 +215,8 @@ struct Renderer::Impl {
     void gatherLights(Engine& engine);
     void gatherParticles(Engine& engine);
     void upload();
-    void drawShadows();
+    void drawShadows(uint64_t frameCount);
+    uint64_t shadowFrame = 0;
     void drawScene(Engine& engine, bool debugLines);
     void drawBatches(bool transparent);
     void drawOverlay(int width, int height);
@@ -339,9 +347,11 @@ bool Renderer::Impl::build(std::string& error) {
     glGenVertexArrays(1, &emptyVao);
     glBindVertexArray(0);
 
-    // The spot light's shadow map.
-    glGenTextures(1, &shadowTexture);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    // The spot light's shadow maps.
+    bool shadowsReady = true;
+    for (int i = 0; i < 2; ++i) {
+    glGenTextures(1, &shadowTextures[i]);
+    glBindTexture(GL_TEXTURE_2D, shadowTextures[i]);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -350,14 +360,16 @@ bool Renderer::Impl::build(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadowFramebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+    glGenFramebuffers(1, &shadowFramebuffers[i]);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffers[i]);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTextures[i], 0);
     const GLenum none = GL_NONE;
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
-    const bool shadowsReady = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    shadowsReady = shadowsReady && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    shadowTexture = shadowTextures[0];
     if (!shadowsReady) {
         error = "the shadow map's framebuffer is not complete on this OpenGL ES driver";
         return false;
@@ -797,8 +809,16 @@ void Renderer::Impl::upload() {
     uploadGrowing(instanceBuffer, instanceCapacity, instanceData.data(), instanceData.size() * sizeof(float));
 }
 
-void Renderer::Impl::drawShadows() {
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+void Renderer::Impl::drawShadows(uint64_t frameCount) {
+    const int drawing = shadowDrawing, sampled = 1 - drawing;
+    shadowDrawing = sampled;
+    shadowMatrices[drawing] = shadowMatrix;
+    // The map drawn the frame before, unless there is none (the first frame,
+    // or a picture taken after frames that were not drawn).
+    const int use = shadowDrawn[sampled] && shadowFrame + 1 == frameCount ? sampled : drawing;
+    shadowFrame = frameCount;
+    shadowDrawn[drawing] = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffers[drawing]);
     glViewport(0, 0, shadowSize, shadowSize);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -832,6 +852,8 @@ void Renderer::Impl::drawShadows() {
         i = j;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    shadowTexture = shadowTextures[use];
+    shadowMatrix = shadowMatrices[use];
 }
 
 void Renderer::Impl::drawBatches(bool transparent) {
@@ -1035,14 +1057,19 @@ void Renderer::Impl::uiNode(Engine& engine, GameObject& object, const CanvasLayo
     const Button* button = object.getComponent<Button>();
     if (button && button->enabled && !button->interactable) greyed = true;
     const float grey = greyed ? 0.85f : 0.0f;
-    if (std::optional<Rect> found = rectOf(object)) {
+    // A touch control shows only while its component is enabled.
+    const TouchButton* touchControl = object.getComponent<TouchButton>();
+    const TouchJoystick* joystick = object.getComponent<TouchJoystick>();
+    const bool hidden = (touchControl && !touchControl->enabled) || (joystick && !joystick->enabled);
+    std::optional<Rect> found = hidden ? std::nullopt : rectOf(object);
+    if (found) {
         Rect r = layout.place(*found);
         // A held control sinks a little and darkens.
         bool pressed = false;
         if (button && button->enabled && button->interactable && engine.input().held(touch::pointer)) {
             pressed = r.contains(engine.input().axis("Pointer X"), engine.input().axis("Pointer Y"));
         }
-        if (const TouchButton* t = object.getComponent<TouchButton>(); t && t->enabled && t->held()) pressed = true;
+        if (touchControl && touchControl->held()) pressed = true;
         if (pressed) {
             const float cx = r.centreX(), cy = r.centreY(), hw = (r.x1 - r.x0) * 0.47f, hh = (r.y1 - r.y0) * 0.47f;
             r = {cx - hw, cy - hh, cx + hw, cy + hh};
@@ -1057,7 +1084,7 @@ void Renderer::Impl::uiNode(Engine& engine, GameObject& object, const CanvasLayo
             if (image->sprite.valid()) uiQuad(r, atlasSlot(image->sprite.name, found->x1 - found->x0, found->y1 - found->y0), c, 0, grey);
             else uiQuad(r, whiteSlot, c, 0, grey);
         }
-        if (const TouchJoystick* stick = object.getComponent<TouchJoystick>(); stick && stick->shown()) {
+        if (joystick && joystick->shown()) {
             // The knob follows the thumb.
             const float radius = (r.x1 - r.x0) * 0.5f;
             float x = engine.input().axis("Joystick X"), y = engine.input().axis("Joystick Y");
@@ -1182,7 +1209,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
     if (camera) {
         r.gather(engine, *camera, static_cast<float>(width) / static_cast<float>(height));
         r.upload();
-        if (r.lights.spotOn) r.drawShadows();
+        if (r.lights.spotOn) r.drawShadows(engine.frameCount());
     }
     glBindFramebuffer(GL_FRAMEBUFFER, target_);
     glViewport(0, 0, width, height);
