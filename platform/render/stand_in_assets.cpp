@@ -51,11 +51,16 @@ Pose poseAt(std::string_view, const MeshData&, std::string_view, float) { return
 
 }  // namespace fk::render
 
+#if __has_include(<stb/stb_image_write.h>)
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
-
 namespace fk::render {
 bool writePng(const std::string& path, const Image& image) {
     return stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) != 0;
 }
 }  // namespace fk::render
+#else
+namespace fk::render {
+bool writePng(const std::string&, const Image&) { return false; }
+}  // namespace fk::render
+#endif
