@@ -25,11 +25,12 @@ namespace fk::render {
 namespace {
 
 // ---- the look of the house ---------------------------------------------------
-constexpr float ambientLevel = 0.010f;               // linear: almost nothing outside the lights
+constexpr float ambientLevel = 0.0025f;              // linear: almost nothing outside the lights
 constexpr Vec3 ambientTint{0.75f, 0.85f, 1.15f};     // a cold night
-constexpr Vec3 fogColour{0.0025f, 0.003f, 0.0045f};  // linear; the dark the beam fades into
+constexpr Vec3 fogColour{0.0004f, 0.0005f, 0.0008f};  // linear; the dark the beam fades into
 constexpr float fogDensity = 0.085f;
 constexpr float exposure = 1.6f;
+constexpr float bulbStrength = 0.35f;  // the house's old bulbs glow more than they light
 constexpr float spotSoftEdge = 0.72f;  // the inner, full-strength cone as a share of the outer angle
 constexpr float lowBattery = 20;       // per cent below which the beam weakens
 constexpr int shadowSize = 1024;
@@ -707,7 +708,7 @@ void Renderer::Impl::gatherLights(Engine& engine) {
             l.spotRange = std::max(light.range, 0.1f);
             break;
         case Light::Kind::Point:
-            points.push_back({distance(o.position(), cameraPosition) - light.range, o.position(), colour,
+            points.push_back({distance(o.position(), cameraPosition) - light.range, o.position(), colour * bulbStrength,
                               std::max(light.range, 0.1f)});
             break;
         case Light::Kind::Directional:
@@ -715,7 +716,7 @@ void Renderer::Impl::gatherLights(Engine& engine) {
             sun = true;
             l.sunDirection = normalized(o.forward());
             // The moon through the windows: a trace, not a day.
-            l.sunColour = colour * 0.04f;
+            l.sunColour = colour * 0.015f;
             break;
         }
     });
@@ -1213,13 +1214,13 @@ void Renderer::draw(Engine& engine, int width, int height) {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, target_);
     glViewport(0, 0, width, height);
-    const float fog = 0.055f;  // the fog's colour after the output curve
-    glClearColor(fog * 0.8f, fog * 0.85f, fog, 1);
+    // The fog's colour after the output curve: what lies beyond the far plane.
+    glClearColor(0.025f, 0.028f, 0.035f, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (camera) r.drawScene(engine, debugLines_);
     r.drawOverlay(width, height);
-    if (engine.hasScene()) r.drawInterface(engine, width, height);
+    if (engine.hasScene() && interface_) r.drawInterface(engine, width, height);
     glBindVertexArray(0);
 
     stats_.drawCalls = r.drawCalls;

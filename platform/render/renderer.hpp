@@ -61,6 +61,8 @@ public:
     // Shows the lines the game drew for its developers this frame.
     void setDebugLines(bool on) { debugLines_ = on; }
     void setCaptions(std::span<const CaptionLine> lines);
+    // Draws the canvases and captions (on by default); off, the 3D view alone.
+    void setInterface(bool on) { interface_ = on; }
 
     const FrameStats& stats() const { return stats_; }
 
@@ -75,6 +77,7 @@ private:
     FrameStats stats_;
     uint32_t target_ = 0;
     bool debugLines_ = false;
+    bool interface_ = true;
 };
 
 }  // namespace fk::render
