@@ -25,8 +25,8 @@ ensure_packages() {
     fi
 }
 
-BUILD_PACKAGES=(cmake make g++ nlohmann-json3-dev)
-TEST_PACKAGES=(libgtest-dev libgmock-dev)
+BUILD_PACKAGES=(cmake make g++ nlohmann-json3-dev libstb-dev fonts-dejavu-core)
+TEST_PACKAGES=(libgtest-dev libgmock-dev glslang-tools)
 WEB_PACKAGES=(emscripten node-acorn)
 BENCH_PACKAGES=(libbenchmark-dev)
 # The window, the renderer and the pictures: GLFW, OpenGL ES and EGL through

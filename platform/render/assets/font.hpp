@@ -21,6 +21,11 @@ struct TextLayout {
     float width = 0;   // of the widest line
     float height = 0;  // of all lines
     int lines = 0;
+    struct Line {
+        uint32_t firstQuad = 0;
+        float width = 0;
+    };
+    std::vector<Line> lineSpans;  // where each line's quads start
 };
 
 class FontAtlas {
@@ -31,7 +36,7 @@ public:
 
     // Lays out UTF-8 text `pixelHeight` tall, breaking lines at spaces to fit
     // `maxWidth` (0: no limit) and at '\n'. Characters the atlas lacks are drawn
-    // as '?'; malformed UTF-8 as U+FFFD's stand-in '?'. Reuses out's storage,
+    // as '?', malformed UTF-8 as U+FFFD. Reuses out's storage,
     // so a kept layout allocates nothing once it is big enough.
     void layout(std::string_view utf8, float pixelHeight, float maxWidth, TextAlign align, TextLayout& out) const;
     bool covers(char32_t codepoint) const;

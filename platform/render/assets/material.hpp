@@ -27,6 +27,7 @@ enum class Pattern : int {
     Stone = 9,      // flagstones, concrete, asphalt, gravel: noisy aggregate with cracks
     Checker = 10,   // hard-edged checkerboard (finish line, black and white tiles)
     Skin = 11,      // skin and hide: soft mottling, veins in secondColor
+    Bands = 12,     // two colours in bands across v (a battery's wrapper)
 };
 
 struct MaterialParams {
@@ -38,6 +39,7 @@ struct MaterialParams {
     float metallic = 0;
     float emissive = 0;      // self-lit share of baseColor
     float alpha = 1;         // below 1: drawn blended
+    int variant = 0;         // a pattern's kind (see content/assets/materials.json's "about")
 };
 
 std::optional<MaterialParams> materialFor(std::string_view name);
@@ -45,11 +47,13 @@ bool materialKnown(std::string_view name);
 const std::vector<std::string>& knownMaterialNames();
 
 // GLSL ES 3.00 source, without a #version line, defining
-//   vec3 materialPattern(int pattern, vec3 baseColor, vec3 secondColor,
+//   vec3 materialPattern(int pattern, int variant, vec3 baseColor, vec3 secondColor,
 //                        float patternScale, vec2 uv, vec3 worldPos,
 //                        out float roughnessScale, out float alphaScale);
 // which gives the surface's albedo at uv (and a factor for roughness and
-// alpha, 1 on plain surfaces). worldPos seeds the per-object variation.
+// alpha, 1 on plain surfaces). worldPos seeds the per-object variation. Also
+//   vec2 boxProjectedUv(vec3 scaledObjectPos, vec3 objectNormal);
+// the pattern coordinates, in metres, of a point on a scaled primitive.
 const char* materialPatternGlsl();
 
 }  // namespace fk::render

@@ -49,6 +49,15 @@ struct MeshData {
     std::vector<uint32_t> indices;  // triangles, three per face
     Vec3 boundsMin{}, boundsMax{};
     std::vector<MeshPart> parts;
+    // Stretch the mesh so its bounds fill its object's BoxCollider (times the
+    // object's scale): the houses size walls, floors and doors by their
+    // colliders alone. Set on the unit primitives and the door.
+    bool fitToCollider = false;
+    // The uv of a unit primitive say where on a face a point lies, not how
+    // many metres in: patterns on a scaled primitive take their coordinates
+    // from the scaled object-space position instead (boxProjectedUv in
+    // materialPatternGlsl()), so a 10 m wall shows 10 m of plaster.
+    bool uvFromScale = false;
 };
 
 // The model of a name, or nothing for a name no model answers to.
