@@ -30,7 +30,7 @@ constexpr Vec3 ambientTint{0.75f, 0.85f, 1.15f};     // a cold night
 constexpr Vec3 fogColour{0.0004f, 0.0005f, 0.0008f};  // linear; the dark the beam fades into
 constexpr float fogDensity = 0.085f;
 constexpr float exposure = 1.6f;
-constexpr float bulbStrength = 0.35f;  // the house's old bulbs glow more than they light
+constexpr float bulbStrength = 0.12f;  // the house's old bulbs glow more than they light
 constexpr float spotSoftEdge = 0.72f;  // the inner, full-strength cone as a share of the outer angle
 constexpr float lowBattery = 20;       // per cent below which the beam weakens
 constexpr int shadowSize = 1024;
@@ -131,7 +131,7 @@ struct Renderer::Impl {
     // Programs.
     GLuint lit = 0, depth = 0, sprite = 0, particle = 0, line = 0, interface = 0, overlay = 0;
     struct {
-        GLint viewProjection, shadowMatrix, boxUv, baseColor, secondColor, pattern, patternScale, roughness,
+        GLint viewProjection, shadowMatrix, boxUv, baseColor, secondColor, pattern, variant, patternScale, roughness,
             metallic, emissive, alpha, cameraPosition, ambient, fogColor, fogDensity, exposure, spotOn,
             spotPosition, spotDirection, spotColor, spotCone, shadows, shadowMap, shadowTexel, pointCount,
             pointPositions, pointColors, sunDirection, sunColor;
@@ -203,6 +203,7 @@ struct Renderer::Impl {
     int drawCalls = 0;
     int64_t triangles = 0;
     uint32_t frame = 0;
+    uint64_t grainSeed = 0;  // the game's frame: a picture of the same frame is the same picture
 
     bool build(std::string& error);
     void reportOnce(const std::string& what);
@@ -276,7 +277,7 @@ bool Renderer::Impl::build(std::string& error) {
         if (!*e.program) return false;
     }
     litU = {uniform(lit, "uViewProjection"), uniform(lit, "uShadowMatrix"), uniform(lit, "uBoxUv"),
-            uniform(lit, "uBaseColor"), uniform(lit, "uSecondColor"), uniform(lit, "uPattern"),
+            uniform(lit, "uBaseColor"), uniform(lit, "uSecondColor"), uniform(lit, "uPattern"), uniform(lit, "uVariant"),
             uniform(lit, "uPatternScale"), uniform(lit, "uRoughness"), uniform(lit, "uMetallic"),
             uniform(lit, "uEmissive"), uniform(lit, "uAlpha"), uniform(lit, "uCameraPosition"),
             uniform(lit, "uAmbient"), uniform(lit, "uFogColor"), uniform(lit, "uFogDensity"),
@@ -868,6 +869,7 @@ void Renderer::Impl::drawBatches(bool transparent) {
             glUniform3f(litU.baseColor, p.baseColor.x, p.baseColor.y, p.baseColor.z);
             glUniform3f(litU.secondColor, p.secondColor.x, p.secondColor.y, p.secondColor.z);
             glUniform1i(litU.pattern, static_cast<int>(p.pattern));
+            glUniform1i(litU.variant, p.variant);
             glUniform1f(litU.patternScale, p.patternScale);
             glUniform1f(litU.roughness, p.roughness);
             glUniform1f(litU.metallic, p.metallic);
@@ -992,9 +994,9 @@ void Renderer::Impl::drawOverlay(int width, int height) {
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(overlay);
     glUniform2f(overlayScreen, static_cast<float>(width), static_cast<float>(height));
-    glUniform1f(overlaySeed, static_cast<float>(frame % 997));
+    glUniform1f(overlaySeed, static_cast<float>(grainSeed % 997));
     glUniform1f(overlayVignette, 0.8f);
-    glUniform1f(overlayGrain, 0.035f);
+    glUniform1f(overlayGrain, 0.03f);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     count(1);
@@ -1043,9 +1045,9 @@ void Renderer::Impl::uiText(uint64_t id, const std::string& text, int fontSize, 
         }
         record.pixelHeight = size;
     }
-    const float left = (box.x0 + box.x1) / 2 - record.layout.width * scale / 2;
+    // Lines are centred within the width they were laid out in, the block within the box.
+    const float left = (box.x0 + box.x1) / 2 - width * scale / 2;
     const float top = (box.y0 + box.y1) / 2 + record.layout.height * scale / 2;
-    // The laid-out block is centred; each line's own centring is the layout's.
     uiLayout(record.layout, left, top, scale, c, grey);
 }
 
@@ -1147,12 +1149,13 @@ void Renderer::Impl::drawInterface(Engine& engine, int width, int height) {
         float baseline = 70 * scale;
         for (int i = captionCount - 1; i >= 0; --i) {
             const float alpha = std::clamp(captionAlpha[i], 0.0f, 1.0f);
-            font->layout(captions[i], 40 * scale, width * 0.85f, TextAlign::Center, captionLayout);
+            const float box = width * 0.85f;
+            font->layout(captions[i], 40 * scale, box, TextAlign::Center, captionLayout);
             const float w = captionLayout.width, h = captionLayout.height;
             const float left = width / 2.0f - w / 2, top = baseline + h;
             uiQuad({left - 18 * scale, baseline - 10 * scale, left + w + 18 * scale, top + 8 * scale}, whiteSlot,
                    Color{0, 0, 0, 0.55f * alpha}, 0, 0);
-            uiLayout(captionLayout, left, top, 1, Color{0.93f, 0.9f, 0.84f, alpha}, 0);
+            uiLayout(captionLayout, width / 2.0f - box / 2, top, 1, Color{0.93f, 0.9f, 0.84f, alpha}, 0);
             baseline = top + 22 * scale;
         }
     }
@@ -1203,6 +1206,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
     r.drawCalls = 0;
     r.triangles = 0;
     ++r.frame;
+    r.grainSeed = engine.frameCount();
     width = std::max(width, 1);
     height = std::max(height, 1);
 

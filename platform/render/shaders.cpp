@@ -72,6 +72,7 @@ flat in vec3 vSeed;
 uniform vec3 uBaseColor;
 uniform vec3 uSecondColor;
 uniform int uPattern;
+uniform int uVariant;
 uniform float uPatternScale;
 uniform float uRoughness;
 uniform float uMetallic;
@@ -119,7 +120,7 @@ float shadowAt(vec4 s) {
 
 void main() {
     float roughScale = 1.0, alphaScale = 1.0;
-    vec3 albedo = materialPattern(uPattern, uBaseColor * vTint.rgb, uSecondColor, uPatternScale, vUv, vSeed, roughScale, alphaScale);
+    vec3 albedo = materialPattern(uPattern, uVariant, uBaseColor * vTint.rgb, uSecondColor, uPatternScale, vUv, vSeed, roughScale, alphaScale);
     float rough = clamp(uRoughness * roughScale, 0.05, 1.0);
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
@@ -298,9 +299,10 @@ void main() {
     vec2 uv = gl_FragCoord.xy / uScreen;
     vec2 d = (uv - 0.5) * vec2(uScreen.x / uScreen.y, 1.0);
     float edge = smoothstep(0.35, 1.05, length(d)) * uVignette;
-    float grain = hash(gl_FragCoord.xy + vec2(uSeed * 37.0, uSeed * 91.0)) * uGrain;
-    // Blended as source + destination * (1 - alpha): the edges darken, the grain lifts.
-    fragColor = vec4(vec3(grain), edge);
+    float grain = (hash(gl_FragCoord.xy + vec2(uSeed * 37.0, uSeed * 91.0)) - 0.5) * 2.0 * uGrain;
+    // Blended as source + destination * (1 - alpha): the edges darken, and
+    // the grain lifts some pixels and dims others, so the dark stays dark.
+    fragColor = vec4(vec3(max(grain, 0.0)), clamp(edge + max(-grain, 0.0) * 4.0, 0.0, 1.0));
 }
 )";
     return s;

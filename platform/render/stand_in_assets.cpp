@@ -27,7 +27,7 @@ std::optional<MeshData> buildMesh(std::string_view) {
 std::optional<MaterialParams> materialFor(std::string_view) { return MaterialParams{}; }
 
 const char* materialPatternGlsl() {
-    return "vec3 materialPattern(int pattern, vec3 baseColor, vec3 secondColor, float patternScale, vec2 uv,\n"
+    return "vec3 materialPattern(int pattern, int variant, vec3 baseColor, vec3 secondColor, float patternScale, vec2 uv,\n"
            "                     vec3 worldPos, out float roughnessScale, out float alphaScale) {\n"
            "    roughnessScale = 1.0; alphaScale = 1.0; return baseColor;\n"
            "}\n";

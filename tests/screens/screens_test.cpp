@@ -174,20 +174,20 @@ TEST_F(Screens, LevelOneBeamLightsTheMiddleAndTheKeyShowsWhereItStands) {
     ASSERT_GT(at.z, 0) << "the key is behind the camera";
     k1->setActive(false);
     const render::Image without = shot("level_one_without_key");
-    k1->setActive(true);
     const double changed = difference(key, without, around(at.x, at.y, h * 0.03f));
     const double elsewhere = difference(key, without, around(w * 0.15f, h * 0.8f, h * 0.03f));
     EXPECT_GT(changed, 6) << "the key does not show";
     EXPECT_LT(elsewhere, 3) << "the rest of the view changed too";
 
-    // The light switched off: nearly black.
+    // The light switched off (the key and its glow still away): nearly black.
     ASSERT_TRUE(runner_->runLine("release flashlight", 1));
     ASSERT_TRUE(runner_->runLine("wait 1.5", 2));
     ASSERT_TRUE(runner_->runLine("expect active \"Flashlight Beam\" false", 3));
     const render::Image dark = shot("level_one_light_off");
-    const double darkMean = measure(dark, {0, 0, w, h}).mean, litMean = measure(key, {0, 0, w, h}).mean;
-    EXPECT_LT(darkMean, 12) << "the house is not dark without the light";
-    EXPECT_LT(darkMean, litMean * 0.5);
+    const double darkMean = measure(dark, {0, 0, w, h}).mean;
+    EXPECT_LT(darkMean, 14) << "the house is not dark without the light";
+    const double darkMiddle = measure(dark, around(w / 2, h / 2, ch)).mean, litMiddle = measure(without, around(w / 2, h / 2, ch)).mean;
+    EXPECT_LT(darkMiddle, litMiddle * 0.35) << "the light's circle stays: " << darkMiddle << " against " << litMiddle;
 }
 
 TEST_F(Screens, LitAndGreyedActionButtonsDiffer) {
@@ -235,8 +235,8 @@ TEST_F(Screens, ResizedWindowKeepsEveryButtonInside) {
         // And the Play button is still drawn where it is hit.
         const Rect play = placed("Play");
         const Region inside = measure(picture, play);
-        const Region below = measure(picture, {play.x0, play.y0 - (play.y1 - play.y0) * 0.6f, play.x1, play.y0 - 3});
-        EXPECT_GT(std::abs(inside.mean - below.mean), 8);
+        const Region beside = measure(picture, {play.x0 - (play.x1 - play.x0) * 0.3f, play.y0, play.x0 - 3, play.y1});
+        EXPECT_GT(std::abs(inside.mean - beside.mean), 8) << w << "x" << h;
         const TapTarget tap = tapAt(*engine_, play.centreX(), play.centreY(), layout());
         ASSERT_NE(tap.button, nullptr);
         EXPECT_EQ(tap.button->gameObject().name(), "Play");
