@@ -50,6 +50,10 @@ constexpr std::array<GazeTarget, 2> screwTargets = {{
     {"Lock2", "Lock2", false},
 }};
 
+// The level positions whose objectives are the hammer and the screwdriver.
+constexpr int hammerLevel = 2;
+constexpr int screwdriverLevel = 3;
+
 // Keys 1 ... 4 by level position: the token that names each and its object.
 constexpr std::array<std::string_view, 4> keyTokens = {"key1", "key2", "key3", "key4"};
 constexpr std::array<std::string_view, 4> keyObjectNames = {"k1", "k2", "k3", "k4"};
@@ -146,6 +150,23 @@ void raycastscript::setUpLevel(Chapter chapter) {
     if (GameObject* key = field(keyField(level), "key" + std::to_string(level))) key->setActive(true);
     for (int before = 1; before < level; ++before) objective(before) = true;
     if (GameObject* enemy = element(enemies, static_cast<std::size_t>(level - 1), "enemies")) enemy->setActive(true);
+    restoreToolsOfEarlierLevels(level);
+}
+
+// A level past the hammer's or the screwdriver's level was reached with that
+// tool in hand, whatever the stored tools say now: the other chapter's end
+// puts both back ("Null") while this chapter may still need them, and its
+// locks must stay open to the tools, or the level cannot be won.
+void raycastscript::restoreToolsOfEarlierLevels(int level) {
+    Engine& e = engine();
+    const PreferenceStore& prefs = e.prefs();
+    if (level > hammerLevel && prefs.getString(keys::Hammer) != values::Pick)
+        if (GameObject* padlock = e.findWithTag("Lock"))
+            if (auto* box = padlock->getComponent<BoxCollider>()) box->enabled = true;
+    const std::string& screw = prefs.getString(keys::Screw);
+    if (level > screwdriverLevel && screw != values::Find && screw != values::Broke)
+        if (GameObject* screwLock = e.findWithTag("ScrewLock"))
+            if (auto* box = screwLock->getComponent<BoxCollider>()) box->enabled = true;
 }
 
 // ---- every frame -------------------------------------------------------------

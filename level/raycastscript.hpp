@@ -78,6 +78,7 @@ private:
     // The chapter whose flags this scene's end sequences move: by build index.
     std::optional<Chapter> sceneChapter() const;
     void setUpLevel(Chapter chapter);
+    void restoreToolsOfEarlierLevels(int level);
     bool& objective(int levelPosition);
     Ref<GameObject>& keyField(int levelPosition);
     // An element of an object array, or null (logged) when the content holds none there.

@@ -310,8 +310,10 @@ INSTANTIATE_TEST_SUITE_P(Houses, HousePlaythrough, ::testing::ValuesIn(houses), 
 // What the stored tools hold when a level starts depends on what came before
 // the chapter: nothing yet, or the end of either chapter (chapter one's end
 // leaves every tool and lock as it was, chapter two's puts the hammer and the
-// screwdriver back), and then on the chapter's own earlier levels.
-enum class Before { NewGame, ChapterOneFinished, ChapterTwoFinished };
+// screwdriver back), and then on the chapter's own earlier levels; or the
+// other chapter may have been finished midway through this one, putting back
+// the tools its earlier levels gave.
+enum class Before { NewGame, ChapterOneFinished, ChapterTwoFinished, ChapterTwoFinishedMidway };
 
 struct Tools {
     std::optional<std::string_view> hammer, lock, screw;
@@ -325,6 +327,7 @@ Tools toolsAtStart(Before before, int level) {
     if (level > 2) t.hammer = values::Pick;  // taken in level 2
     if (level > 3) t.lock = values::Broke, t.screw = values::Find;  // the padlock broken for the screwdriver in level 3
     if (level > 4) t.screw = values::Broke;  // the screw lock opened for key 4
+    if (before == Before::ChapterTwoFinishedMidway) t = {values::Null, values::Broke, values::Null};
     return t;
 }
 
@@ -335,7 +338,13 @@ struct LevelCase {
 };
 
 std::string beforeName(Before b) {
-    return b == Before::NewGame ? "NewGame" : b == Before::ChapterOneFinished ? "AfterChapterOne" : "AfterChapterTwo";
+    switch (b) {
+        case Before::NewGame: return "NewGame";
+        case Before::ChapterOneFinished: return "AfterChapterOne";
+        case Before::ChapterTwoFinished: return "AfterChapterTwo";
+        case Before::ChapterTwoFinishedMidway: return "ChapterTwoFinishedMidway";
+    }
+    return "";
 }
 void PrintTo(const LevelCase& c, std::ostream* os) { *os << '"' << c.house.scene << "\" level " << c.level << ", " << beforeName(c.before); }
 
@@ -345,7 +354,8 @@ std::vector<LevelCase> levelCases() {
     for (const HouseCase& house : houses)
         for (int level = 1; level <= 5; ++level) {
             std::vector<Tools> seen;
-            for (Before before : {Before::NewGame, Before::ChapterOneFinished, Before::ChapterTwoFinished}) {
+            for (Before before : {Before::NewGame, Before::ChapterOneFinished, Before::ChapterTwoFinished,
+                                  Before::ChapterTwoFinishedMidway}) {
                 const Tools tools = toolsAtStart(before, level);
                 if (std::find(seen.begin(), seen.end(), tools) != seen.end()) continue;
                 seen.push_back(tools);
@@ -363,7 +373,8 @@ TEST_P(HouseLevel, IsWonOnFootFromItsOwnStart) {
     PreferenceStore& prefs = v.prefs();
     // What the earlier chapter's end left of its flags.
     if (c.before == Before::ChapterOneFinished) levelflags::select(prefs, Chapter::One, 1);
-    if (c.before == Before::ChapterTwoFinished) levelflags::select(prefs, Chapter::Two, 1);
+    if (c.before == Before::ChapterTwoFinished || c.before == Before::ChapterTwoFinishedMidway)
+        levelflags::select(prefs, Chapter::Two, 1);
     const Tools tools = toolsAtStart(c.before, c.level);
     if (tools.hammer) prefs.setString(keys::Hammer, *tools.hammer);
     if (tools.lock) prefs.setString(keys::Lock, *tools.lock);
