@@ -30,6 +30,7 @@ public:
 
 private:
     bool EmptyFalse = false;  // the treasure box is open: the gaze is over
+    bool objectiveTaken = false;  // the level's key, tool or box has been taken
 
 public:
     std::vector<Ref<GameObject>> finish;  // caught scenes, one per level position
