@@ -1,7 +1,7 @@
 #include "app/window_front.hpp"
 
 #include "app/runner.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace fk {
 

@@ -21,8 +21,8 @@
 #include "app/console.hpp"
 #include "app/runner.hpp"
 #include "app/window_front.hpp"
-#include "platform/address_opener.hpp"
-#include "platform/engine.hpp"
+#include "platform/services/address_opener.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/object.hpp"
+#include "platform/engine/object.hpp"
 
 struct GLFWwindow;
 

@@ -4,7 +4,7 @@
 // projections map that to OpenGL's clip space without a mirror.
 #include <cmath>
 
-#include "platform/math.hpp"
+#include "platform/engine/math.hpp"
 
 namespace fk::render {
 

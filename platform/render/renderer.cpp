@@ -10,15 +10,15 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/interaction_kit.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/kits/interaction_kit.hpp"
 #include "platform/render/assets/assets.hpp"
 #include "platform/render/gl.hpp"
 #include "platform/render/mat4.hpp"
 #include "platform/render/shaders.hpp"
-#include "platform/screen_taps.hpp"
-#include "platform/touch_controls.hpp"
+#include "platform/kits/screen_taps.hpp"
+#include "platform/kits/touch_controls.hpp"
 
 namespace fk::render {
 

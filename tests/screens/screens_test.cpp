@@ -10,10 +10,10 @@
 
 #include "app/runner.hpp"
 #include "app/window_front.hpp"
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/screen_taps.hpp"
-#include "platform/touch_controls.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/kits/screen_taps.hpp"
+#include "platform/kits/touch_controls.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fk {
