@@ -584,10 +584,15 @@ Affine poseMap(const PartPose& pose, Vec3 pivot, Vec3 axis) {
     return translation(pose.offset).after(turnAbout(pivot, normalized(axis), pose.angle));
 }
 
-uint64_t drawKey(bool transparent, int mesh, int segment, int material) {
-    return (static_cast<uint64_t>(transparent) << 62) | (static_cast<uint64_t>(mesh) << 40) |
-           (static_cast<uint64_t>(segment) << 24) | static_cast<uint64_t>(material);
+// Batches by mesh, segment and material; within one, nearest first, so the
+// depth test spares the shading of what stands behind.
+constexpr uint64_t depthBits = 12;
+uint64_t drawKey(bool transparent, int mesh, int segment, int material, float distance) {
+    const uint64_t depth = static_cast<uint64_t>(std::clamp(distance * 32.0f, 0.0f, 4095.0f));
+    return (static_cast<uint64_t>(transparent) << 62) | (static_cast<uint64_t>(mesh) << 46) |
+           (static_cast<uint64_t>(segment) << 34) | (static_cast<uint64_t>(material) << depthBits) | depth;
 }
+uint64_t batchOf(uint64_t key) { return key >> depthBits; }
 
 }  // namespace
 
@@ -648,10 +653,11 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
             }
         }
         const Affine root = posed ? world.after(poseMap(pose.root, pose.rootPivot, pose.rootAxis)) : world;
+        const float away = distance(world.offset, cameraPosition);
         for (std::size_t s = 0; s < mesh.segments.size(); ++s) {
             const Segment& segment = mesh.segments[s];
             Draw draw;
-            draw.key = drawKey(transparent, m, static_cast<int>(s), material);
+            draw.key = drawKey(transparent, m, static_cast<int>(s), material, away);
             if (posed && segment.part >= 0) {
                 const MeshPart& part = mesh.data.parts[segment.part];
                 putRows(root.after(poseMap(pose.parts[segment.part], part.pivot, part.axis)), draw.rows);
@@ -673,12 +679,12 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
         const Draw& d = draws[i];
         instanceData.insert(instanceData.end(), d.rows, d.rows + 12);
         instanceData.insert(instanceData.end(), d.tint, d.tint + 4);
-        if (i > 0 && draws[i - 1].key == d.key) {
+        if (i > 0 && batchOf(draws[i - 1].key) == batchOf(d.key)) {
             ++batches.back().instanceCount;
             continue;
         }
-        batches.push_back({static_cast<uint32_t>(i), 1, static_cast<int>((d.key >> 40) & 0x3fffff),
-                           static_cast<int>((d.key >> 24) & 0xffff), static_cast<int>(d.key & 0xffffff),
+        batches.push_back({static_cast<uint32_t>(i), 1, static_cast<int>((d.key >> 46) & 0xffff),
+                           static_cast<int>((d.key >> 34) & 0xfff), static_cast<int>((d.key >> depthBits) & 0x3fffff),
                            ((d.key >> 62) & 1) != 0});
     }
     gatherLights(engine);
