@@ -30,7 +30,8 @@ constexpr Vec3 ambientTint{0.75f, 0.85f, 1.15f};     // a cold night
 constexpr Vec3 fogColour{0.0004f, 0.0005f, 0.0008f};  // linear; the dark the beam fades into
 constexpr float fogDensity = 0.085f;
 constexpr float exposure = 1.6f;
-constexpr float bulbStrength = 0.12f;  // the house's old bulbs glow more than they light
+constexpr float bulbStrength = 0.12f;
+constexpr float beamStrength = 1.8f;   // the flashlight carries the picture  // the house's old bulbs glow more than they light
 constexpr float spotSoftEdge = 0.72f;  // the inner, full-strength cone as a share of the outer angle
 constexpr float lowBattery = 20;       // per cent below which the beam weakens
 constexpr int shadowSize = 1024;
@@ -708,7 +709,7 @@ void Renderer::Impl::gatherLights(Engine& engine) {
             l.spotPosition = o.position();
             l.spotRotation = o.rotation();
             l.spotDirection = normalized(o.forward());
-            l.spotColour = colour;
+            l.spotColour = colour * beamStrength;
             l.spotAngle = std::clamp(light.spotAngle, 1.0f, 170.0f);
             l.spotCosOuter = std::cos(l.spotAngle * 0.5f * 3.14159265f / 180);
             l.spotCosInner = std::cos(l.spotAngle * 0.5f * spotSoftEdge * 3.14159265f / 180);

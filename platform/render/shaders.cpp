@@ -135,7 +135,7 @@ void main() {
         l /= max(d, 1e-4);
         float cone = smoothstep(uSpotCone.x, uSpotCone.y, dot(-l, uSpotDirection));
         float window = clamp(1.0 - pow(d / uSpotCone.z, 4.0), 0.0, 1.0);
-        float amount = cone * window * window / (1.0 + 0.45 * d * d);
+        float amount = cone * window * window / (1.0 + 0.22 * d * d);
         if (amount > 0.0) {
             if (uShadows) amount *= shadowAt(vShadow);
             float diffuse = lit(n, l, v, rough, uMetallic, spec);
