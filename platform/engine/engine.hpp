@@ -96,6 +96,9 @@ public:
     // The services the game reaches outside its scenes. The languages and the
     // settings are content files (languages.json, settings.json) read on first use.
     Localization& localization() { return *localization_; }
+    // The scene's texts, shown in the language of `fromCode`, shown again in
+    // the current language (a load shows the content's English in it).
+    void showTexts(std::string_view fromCode);
     Advertising& advertising() { return *advertising_; }
     AddressOpener& addresses() { return *addresses_; }
     Settings& settings() { return *settings_; }
