@@ -59,6 +59,8 @@ public:
         float frameTime = 1.0f / 60.0f;
         uint32_t seed = 1;
         bool echoLog = false;
+        // Whether the frame's debug lines are shown (by the renderer, or the console).
+        bool showDebugLines = false;
         // Hands a checked address to the system (AddressOpener::systemLauncher());
         // none refuses every address, as tests want.
         std::function<bool(const std::string&)> addressLauncher;

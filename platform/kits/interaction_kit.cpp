@@ -115,7 +115,9 @@ void InteractionRay::update() {
     KitState& kit = kit::state(engine());
     kit.draggingDoor = false;
     const GameObject& self = gameObject();
-    const auto hit = engine().raycast(Ray{self.position(), normalized(self.forward())}, reach);
+    const Ray ray{self.position(), normalized(self.forward())};
+    engine().debugLines().ray(ray.origin, ray.direction * reach, Color{0, 1, 0, 1});
+    const auto hit = engine().raycast(ray, reach);
     if (!hit || !kit.playerControl) {
         onNothing();
         resetPointer();
