@@ -12,6 +12,7 @@ class Button;
 class Engine;
 class GameObject;
 class TouchButton;
+class TouchJoystick;
 
 struct Rect {
     float x0, y0, x1, y1;
@@ -27,14 +28,25 @@ std::optional<Rect> rectOf(const GameObject& object);
 // Under a shown canvas, with no hidden canvas on the way up.
 bool onShownCanvas(const GameObject& object);
 
-// What a finger at (x, y) lands on: the topmost picture or text drawn there,
-// and the first enabled button or touch control from it upwards, which takes
+// What a finger at (x, y) lands on: the topmost picture or text drawn there
+// (or touch control: the look area is an area without a picture), and the
+// first enabled button, touch control or joystick from it upwards, which takes
 // the touch. A button drawn under a panel is not reached.
 struct TapTarget {
     GameObject* graphic = nullptr;
     Button* button = nullptr;
     TouchButton* touch = nullptr;
+    TouchJoystick* joystick = nullptr;
 };
 TapTarget tapAt(Engine& engine, float x, float y);
+
+// A point of a screen of `width` by `height` pixels, from its top left, in the
+// canvas layout: the layout is stretched over the whole screen.
+struct LayoutPoint {
+    float x, y;
+};
+LayoutPoint screenToLayout(float x, float y, int width, int height);
+inline constexpr float layoutWidth = 1920;
+inline constexpr float layoutHeight = 1080;
 
 }  // namespace fk
