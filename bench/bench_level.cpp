@@ -19,9 +19,9 @@
 
 #include "bench/alloc_counter.hpp"
 #include "level/raycastscript.hpp"
-#include "platform/components.hpp"
-#include "platform/enemy.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/kits/enemy.hpp"
+#include "platform/engine/engine.hpp"
 #include "state/keys.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "bench/alloc_counter.hpp"
-#include "platform/preference_store.hpp"
+#include "platform/services/preference_store.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "app/runner.hpp"
 #include "fuzz/shipped_engine.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace {
 
