@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "platform/engine.hpp"
-#include "platform/fingers.hpp"
-#include "platform/first_person.hpp"
-#include "platform/screen_taps.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/kits/fingers.hpp"
+#include "platform/kits/first_person.hpp"
+#include "platform/kits/screen_taps.hpp"
 
 namespace fk {
 namespace {

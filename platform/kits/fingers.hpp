@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/object.hpp"
+#include "platform/engine/object.hpp"
 
 namespace fk {
 

@@ -1,12 +1,12 @@
-#include "platform/fingers.hpp"
+#include "platform/kits/fingers.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/screen_taps.hpp"
-#include "platform/touch_controls.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/kits/screen_taps.hpp"
+#include "platform/kits/touch_controls.hpp"
 
 namespace fk {
 
