@@ -94,6 +94,25 @@ TapTarget tapAt(Engine& engine, float x, float y) {
     return target;
 }
 
+std::vector<GameObject*> litButtons(Engine& engine) {
+    std::vector<GameObject*> lit;
+    if (!engine.hasScene()) return lit;
+    const auto pictureShows = [](const GameObject& object) {
+        const Image* image = object.getComponent<Image>();
+        return !image || image->enabled;
+    };
+    for (const auto& object : engine.scene().objects()) {
+        GameObject& o = *object;
+        if (o.destroyed() || !o.activeInHierarchy() || !onShownCanvas(o) || !pictureShows(o)) continue;
+        const Button* button = o.getComponent<Button>();
+        TouchButton* touch = o.getComponent<TouchButton>();
+        const bool buttonLit = button && button->enabled && button->interactable;
+        const bool touchLit = touch && touch->shown() && !componentCast<TouchLookArea>(touch);
+        if (buttonLit || touchLit) lit.push_back(&o);
+    }
+    return lit;
+}
+
 LayoutPoint screenToLayout(float x, float y, int width, int height) {
     const float w = static_cast<float>(std::max(1, width)), h = static_cast<float>(std::max(1, height));
     return {x / w * layoutWidth, (1 - y / h) * layoutHeight};

@@ -5,6 +5,7 @@
 // canvas an element is drawn over its parent and over its earlier siblings.
 // Coordinates are the canvas layout's: 1920 by 1080, the origin bottom left.
 #include <optional>
+#include <vector>
 
 namespace fk {
 
@@ -39,6 +40,12 @@ struct TapTarget {
     TouchJoystick* joystick = nullptr;
 };
 TapTarget tapAt(Engine& engine, float x, float y);
+
+// The buttons a finger can press now, as they show: live, enabled,
+// interactable buttons and shown touch controls (not the look area, which
+// shows nothing), on shown canvases and with their picture showing, in the
+// scene's order.
+std::vector<GameObject*> litButtons(Engine& engine);
 
 // A point of a screen of `width` by `height` pixels, from its top left, in the
 // canvas layout: the layout is stretched over the whole screen.

@@ -3,7 +3,10 @@
 // once, and a control held by two fingers is let go with the last.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/engine/engine.hpp"
 #include "platform/kits/fingers.hpp"
@@ -127,6 +130,29 @@ TEST_F(FingersOnTheGame, AFingerOnTheViewIsThePointer) {
     fingers.cancelAll();
     EXPECT_FALSE(engine.input().held("Pointer"));
     EXPECT_EQ(fingers.count(), 0u);
+}
+
+TEST_F(FingersOnTheGame, TheLitButtonsAreWhatAFingerCanPressAsItShows) {
+    ASSERT_TRUE(engine.loadNow("main"));
+    engine.step();
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (GameObject* o : litButtons(engine)) out.push_back(o->name());
+        return out;
+    };
+    const std::vector<std::string> menu{"Play", "Drive", "Controls", "Monster", "Exit", "Settings", "Language", "Energy", "Rate", "More"};
+    EXPECT_EQ(names(), menu);
+    tap(1, 960, 240);  // Exit: the dialog covers the menu
+    engine.step();
+    const auto dialog = names();
+    EXPECT_NE(std::find(dialog.begin(), dialog.end(), "Yes"), dialog.end());
+    EXPECT_NE(std::find(dialog.begin(), dialog.end(), "No"), dialog.end());
+
+    ASSERT_TRUE(engine.loadNow("stage"));
+    engine.stepSeconds(1);
+    const auto level = names();
+    EXPECT_NE(std::find(level.begin(), level.end(), "pause"), level.end());
+    EXPECT_EQ(std::find(level.begin(), level.end(), "LookArea"), level.end()) << "the look area shows nothing";
 }
 
 }  // namespace
