@@ -1,0 +1,125 @@
+// The game in a browser: the engine and the game, the page around them
+// (fingers, keys, tilt, the browser's storage) and the renderer on the
+// page's WebGL 2 canvas, one frame per animation frame of the browser.
+//
+// The preferences live in the data folder, which the page fills from the
+// browser's storage before this starts and copies back after every write.
+// A page cannot close itself, so the exit dialog's Yes closes the game and
+// opens it again at its first scene, with the progress saved.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "platform/engine/engine.hpp"
+#include "platform/kits/fingers.hpp"
+#include "platform/services/address_opener.hpp"
+#include "platform/web/page.hpp"
+
+namespace {
+
+// A stall (the tab in the background, a slow load) is not played through.
+constexpr double longestFrame = 0.1;
+
+struct Game {
+    explicit Game(fk::Engine::Options options) : engine(std::move(options)) {}
+    fk::Engine engine;
+    fk::Fingers fingers{engine};
+};
+
+fk::Engine::Options gameOptions() {
+    fk::Engine::Options options;
+    options.contentDir = "/content";
+    options.dataDir = fk::WebPage::dataFolder;
+    options.echoLog = true;
+    // Rate and More open their addresses in a new tab; nothing else is opened.
+    options.addressLauncher = fk::AddressOpener::systemLauncher();
+    options.preferencesSaved = [] { fk::WebPage::syncStorage(); };
+    return options;
+}
+
+struct Page {
+    fk::WebPage page;
+    std::unique_ptr<Game> game;
+    double lastTime = -1;
+    double owed = 0;
+    bool drawn = false;
+
+    bool open() {
+        game = std::make_unique<Game>(gameOptions());
+        page.setGame(&game->engine, &game->fingers);
+        if (!game->engine.loadNow(0)) return false;
+        return true;
+    }
+    // The exit dialog's Yes: the old game writes what it holds, then a new one starts.
+    void reopen() {
+        page.setGame(nullptr, nullptr);
+        game.reset();
+        open();
+    }
+
+    void frame() {
+        page.followWindow();
+        const double now = emscripten_get_now() / 1000.0;
+        const double elapsed = lastTime < 0 ? 0 : std::min(now - lastTime, longestFrame);
+        lastTime = now;
+        // Whole frames of the game's fixed time, as many as the real time owes.
+        fk::Engine& engine = game->engine;
+        const double step = engine.fixedFrameTime();
+        owed += elapsed;
+        while (owed >= step * 0.5) {
+            engine.step();
+            owed -= step;
+            if (engine.quitRequested()) break;
+        }
+        if (engine.quitRequested()) {
+            reopen();
+            return;
+        }
+        page.afterFrame();
+        draw();
+    }
+
+    void draw() {
+        glViewport(0, 0, page.drawWidth(), page.drawHeight());
+        glClearColor(0.02f, 0.02f, 0.03f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (!drawn) {
+            drawn = true;
+            fk::WebPage::firstFrameDrawn();
+        }
+    }
+};
+
+Page* thePage = nullptr;
+
+void frame(void*) { thePage->frame(); }
+
+}  // namespace
+
+int main() {
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = EM_FALSE;
+    attributes.antialias = EM_TRUE;
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context("#canvas", &attributes);
+    if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS) {
+        fk::WebPage::notice("webgl", "This browser cannot draw the game (no WebGL 2).");
+        std::fprintf(stderr, "no WebGL 2 context\n");
+        return 1;
+    }
+    thePage = new Page();
+    if (!fk::WebPage::storageKept()) std::printf("progress not kept: %s\n", fk::WebPage::storageProblem().c_str());
+    if (!thePage->open()) {
+        fk::WebPage::notice("boot", "The game's first scene could not be loaded.");
+        return 1;
+    }
+    emscripten_set_main_loop_arg(frame, nullptr, 0, EM_FALSE);
+    return 0;
+}
