@@ -4,6 +4,10 @@
 //
 // The preferences live in the data folder, which the page fills from the
 // browser's storage before this starts and copies back after every write.
+// The address may name the scene to start in (index.html?scene=main, for
+// tests and for people who debug the page); a name the build does not hold
+// is logged and the game starts at its first scene.
+//
 // A page cannot close itself, so the exit dialog's Yes closes the game and
 // opens it again at its first scene, with the progress saved.
 #include <emscripten.h>
@@ -13,14 +17,33 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "platform/engine/engine.hpp"
 #include "platform/kits/fingers.hpp"
 #include "platform/services/address_opener.hpp"
 #include "platform/web/page.hpp"
 
+// The "scene" of the page's address, or "" (a copy the game owns).
+EM_JS(char*, fk_page_start_scene, (), {
+    let name = "";
+    try { name = new URLSearchParams(location.search).get("scene") || ""; } catch (e) {}
+    const size = lengthBytesUTF8(name) + 1;
+    const out = _malloc(size);
+    stringToUTF8(name, out, size);
+    return out;
+});
+
 namespace {
+
+std::string startScene() {
+    char* text = fk_page_start_scene();
+    std::string name(text);
+    std::free(text);
+    return name;
+}
 
 // A stall (the tab in the background, a slow load) is not played through.
 constexpr double longestFrame = 0.1;
@@ -48,17 +71,23 @@ struct Page {
     double lastTime = -1;
     double owed = 0;
     bool drawn = false;
+    bool reopened = false;  // the address's scene is for the first opening only
 
     bool open() {
         game = std::make_unique<Game>(gameOptions());
         page.setGame(&game->engine, &game->fingers);
-        if (!game->engine.loadNow(0)) return false;
-        return true;
+        fk::Engine& engine = game->engine;
+        if (const std::string asked = startScene(); !asked.empty() && !reopened) {
+            if (engine.buildIndexOf(asked) >= 0) return engine.loadNow(asked);
+            engine.log().warn("the address names no scene of the build; starting at the first");
+        }
+        return engine.loadNow(0);
     }
     // The exit dialog's Yes: the old game writes what it holds, then a new one starts.
     void reopen() {
         page.setGame(nullptr, nullptr);
         game.reset();
+        reopened = true;
         open();
     }
 

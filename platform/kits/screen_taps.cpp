@@ -108,7 +108,8 @@ std::vector<GameObject*> litButtons(Engine& engine) {
         TouchButton* touch = o.getComponent<TouchButton>();
         const bool buttonLit = button && button->enabled && button->interactable;
         const bool touchLit = touch && touch->shown() && !componentCast<TouchLookArea>(touch);
-        if (buttonLit || touchLit) lit.push_back(&o);
+        const TouchJoystick* stick = o.getComponent<TouchJoystick>();
+        if (buttonLit || touchLit || (stick && stick->shown())) lit.push_back(&o);
     }
     return lit;
 }

@@ -42,9 +42,9 @@ struct TapTarget {
 TapTarget tapAt(Engine& engine, float x, float y);
 
 // The buttons a finger can press now, as they show: live, enabled,
-// interactable buttons and shown touch controls (not the look area, which
-// shows nothing), on shown canvases and with their picture showing, in the
-// scene's order.
+// interactable buttons, shown touch controls and joysticks (not the look
+// area, which shows nothing), on shown canvases and with their picture
+// showing, in the scene's order.
 std::vector<GameObject*> litButtons(Engine& engine);
 
 // A point of a screen of `width` by `height` pixels, from its top left, in the

@@ -28,7 +28,7 @@ var fiveKeysPage = (function () {
   // ---- the preferences in IndexedDB -------------------------------------------
   // The data folder is the browser's storage: read before the game boots,
   // copied back after every write of the preferences file.
-  var storage = { kept: false, problem: '' };
+  var storage = { kept: false, problem: '', copies: 0 };
   var syncing = false, again = false;
 
   function refuse(why) {
@@ -81,7 +81,8 @@ var fiveKeysPage = (function () {
     FS.syncfs(false, function (error) {
       syncing = false;
       if (error) refuse(describe(error));
-      else if (again) {
+      else storage.copies++;
+      if (!error && again) {
         again = false;
         syncStorage();
       }
@@ -202,14 +203,21 @@ var fiveKeysPage = (function () {
     },
     // The player's position and view angles (degrees), or null without a player.
     player: function () { var s = state(); return s && s.player; },
-    // The names of the buttons a finger can press now, as they show.
+    // Whether a live object of that name is in the scene (shown, when it draws).
+    live: function (name) {
+      if (!started) return false;
+      return ccall('fk_web_shown', 'number', ['string'], [String(name)]) === 1;
+    },
+    // The buttons a finger can press now, as they show: [{name, rect: [left,
+    // top, width, height] in the page's pixels, or null}].
     litButtons: function () { var s = state(); return s ? s.lit : []; },
     // Frames the game has played.
     frames: function () { var s = state(); return s ? s.frames : 0; },
     // Milliseconds from the navigation to the first frame drawn, or null.
     firstFrameMs: function () { return firstFrameMs; },
-    // Whether the browser keeps the progress, and why not when it does not.
-    storage: function () { return { kept: storage.kept, problem: storage.problem }; },
+    // Whether the browser keeps the progress, why not when it does not, and
+    // how many times the preferences were copied into its storage.
+    storage: function () { return { kept: storage.kept, problem: storage.problem, copies: storage.copies }; },
     // Whether the device tells its tilt, and the last sideways lean.
     tilt: function () { return { present: tilt.present, sideways: tilt.sideways }; }
   });

@@ -40,8 +40,17 @@ EMSCRIPTEN_KEEPALIVE const char* fk_web_state() {
         if (auto* body = player->getComponent<fk::FirstPersonController>()) seen["pitch"] = body->pitch();
         state["player"] = seen;
     }
+    // Each lit button with where it shows, in the page's pixels from the top left.
     nlohmann::json lit = nlohmann::json::array();
-    for (fk::GameObject* o : fk::litButtons(*e)) lit.push_back(o->name());
+    const float w = static_cast<float>(e->screenWidth()), h = static_cast<float>(e->screenHeight());
+    for (fk::GameObject* o : fk::litButtons(*e)) {
+        nlohmann::json button{{"name", o->name()}, {"rect", nullptr}};
+        if (const auto r = fk::rectOf(*o)) {
+            const float left = r->x0 / fk::layoutWidth * w, top = (1 - r->y1 / fk::layoutHeight) * h;
+            button["rect"] = {left, top, (r->x1 - r->x0) / fk::layoutWidth * w, (r->y1 - r->y0) / fk::layoutHeight * h};
+        }
+        lit.push_back(button);
+    }
     state["lit"] = lit;
     return answer(state);
 }
@@ -56,6 +65,11 @@ EMSCRIPTEN_KEEPALIVE const char* fk_web_preference(const char* key) {
         else found = std::get<std::string>(value);
     });
     return answer(found);
+}
+
+EMSCRIPTEN_KEEPALIVE int fk_web_shown(const char* name) {
+    fk::Engine* e = engine();
+    return e && e->hasScene() && e->find(name) ? 1 : 0;
 }
 
 }

@@ -152,6 +152,7 @@ TEST_F(FingersOnTheGame, TheLitButtonsAreWhatAFingerCanPressAsItShows) {
     engine.stepSeconds(1);
     const auto level = names();
     EXPECT_NE(std::find(level.begin(), level.end(), "pause"), level.end());
+    EXPECT_NE(std::find(level.begin(), level.end(), "Joystick"), level.end());
     EXPECT_EQ(std::find(level.begin(), level.end(), "LookArea"), level.end()) << "the look area shows nothing";
 }
 
