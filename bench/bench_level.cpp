@@ -17,7 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include "bench/alloc_counter.hpp"
+#include "alloc_counter.hpp"
 #include "level/raycastscript.hpp"
 #include "platform/engine/components.hpp"
 #include "platform/kits/enemy.hpp"

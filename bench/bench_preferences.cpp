@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "bench/alloc_counter.hpp"
+#include "alloc_counter.hpp"
 #include "platform/services/preference_store.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/shipped_engine.hpp"
+#include "shipped_engine.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/scene.hpp"
 #include "platform/engine/scene_loader.hpp"
