@@ -111,6 +111,7 @@ struct Page {
         }
         page.afterFrame();
         draw();
+        fk::WebPage::frameWork(emscripten_get_now() - now * 1000.0);
     }
 
     void draw() {

@@ -59,3 +59,12 @@ build_web() {
         -DFIVEKEYS_WEB_INCLUDE="$ROOT/build/web-include" >/dev/null
     cmake --build build/web -j "$JOBS"
 }
+
+# install_page_test_packages: the page's test driver from npm, exactly as
+# web/tests/package-lock.json pins it.
+install_page_test_packages() {
+    if ! command -v npm >/dev/null; then
+        ensure_packages npm
+    fi
+    (cd web/tests && npm ci --no-audit --no-fund --loglevel=error)
+}

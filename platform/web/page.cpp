@@ -24,6 +24,7 @@ EM_JS(char*, fk_page_storage_problem, (), {
 });
 EM_JS(void, fk_page_sync_storage, (), { fiveKeysPage.syncStorage(); });
 EM_JS(void, fk_page_first_frame, (), { fiveKeysPage.firstFrame(); });
+EM_JS(void, fk_page_frame_work, (double ms), { fiveKeysPage.frameDone(ms); });
 EM_JS(void, fk_page_notice, (const char* id, const char* text), {
     fiveKeysPage.notice(UTF8ToString(id), UTF8ToString(text));
 });
@@ -215,6 +216,7 @@ std::string WebPage::storageProblem() {
 
 void WebPage::syncStorage() { fk_page_sync_storage(); }
 void WebPage::firstFrameDrawn() { fk_page_first_frame(); }
+void WebPage::frameWork(double milliseconds) { fk_page_frame_work(milliseconds); }
 void WebPage::notice(const std::string& id, const std::string& text) { fk_page_notice(id.c_str(), text.c_str()); }
 
 }  // namespace fk

@@ -48,6 +48,9 @@ public:
     // Tells the page the first frame is drawn: the loading screen goes.
     static void firstFrameDrawn();
 
+    // Tells the page what the game's frame cost, in milliseconds.
+    static void frameWork(double milliseconds);
+
     // The page's own messages (the storage and tilt notices), shown over the game.
     static void notice(const std::string& id, const std::string& text);
 

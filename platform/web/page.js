@@ -183,6 +183,14 @@ var fiveKeysPage = (function () {
     if (loading) loading.remove();
   }
 
+  // What the game's own frames cost (the step and the draw's submission), the
+  // last ones kept.
+  var frameWork = [];
+  function frameDone(ms) {
+    frameWork.push(ms);
+    if (frameWork.length > 240) frameWork.shift();
+  }
+
   Module['preRun'] = [].concat(Module['preRun'] || [], [mountStorage, startTilt]);
   Module['onRuntimeInitialized'] = function () {
     started = true;
@@ -203,6 +211,11 @@ var fiveKeysPage = (function () {
     },
     // The player's position and view angles (degrees), or null without a player.
     player: function () { var s = state(); return s && s.player; },
+    // The mean milliseconds of the game's own work in its last frames.
+    frameWorkMs: function () {
+      if (!frameWork.length) return null;
+      return frameWork.reduce(function (a, b) { return a + b; }, 0) / frameWork.length;
+    },
     // Whether a live object of that name is in the scene (shown, when it draws).
     live: function (name) {
       if (!started) return false;
@@ -227,6 +240,7 @@ var fiveKeysPage = (function () {
     syncStorage: syncStorage,
     notice: notice,
     firstFrame: firstFrame,
+    frameDone: frameDone,
     tilt: tilt
   };
 })();

@@ -6,49 +6,20 @@
 //   node --test web/tests/page_test.mjs       (after the web build)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { join } from 'node:path';
+import {
+  Fingers, frames, launchBrowser, openGame as open, root, startServer, viewport, waitForFirstFrame, waitForScene,
+} from './browser.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const pageDir = process.env.FIVEKEYS_PAGE_DIR || join(root, 'build/web/page');
 const screens = join(root, 'build/web-screens');
-// A landscape phone's screen.
-const viewport = { width: 960, height: 540 };
-
 let server;
 let base;
 let browser;
 
-// Starts the page's own server on a free port and reads the address it prints.
-function startServer() {
-  return new Promise((resolvePort, reject) => {
-    server = spawn('python3', [join(root, 'web/serve.py'), '--port', '0', '--quiet', '--dir', pageDir],
-      { stdio: ['ignore', 'pipe', 'inherit'] });
-    let said = '';
-    server.stdout.on('data', (chunk) => {
-      said += chunk;
-      const found = said.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
-      if (found) resolvePort(found[0]);
-    });
-    server.on('exit', (code) => reject(new Error(`the server stopped (${code}): ${said}`)));
-  });
-}
-
-export async function launchBrowser() {
-  const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-  return chromium.launch({
-    executablePath,
-    headless: true,
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
-  });
-}
-
 before(async () => {
   mkdirSync(screens, { recursive: true });
-  base = await startServer();
+  ({ base, server } = await startServer());
   browser = await launchBrowser();
 });
 
@@ -62,36 +33,12 @@ function phone(options = {}) {
   return browser.newContext({ viewport, hasTouch: true, deviceScaleFactor: 2, ...options });
 }
 
-// Opens the page and waits for the game's first drawn frame. Everything the
-// page writes to the console as an error is collected in page.problems.
-async function openGame(context, query = '?scene=main') {
-  const page = await context.newPage();
-  page.problems = [];
-  page.on('console', (m) => { if (m.type() === 'error') page.problems.push(m.text()); });
-  page.on('pageerror', (e) => page.problems.push(String(e)));
-  await page.goto(base + query);
-  await waitForFirstFrame(page);
-  return page;
-}
-
-async function waitForFirstFrame(page) {
-  await page.waitForFunction(() => window.fiveKeys && window.fiveKeys.firstFrameMs() !== null, null,
-    { timeout: 60000 });
-}
-
-async function waitForScene(page, name, timeout = 20000) {
-  await page.waitForFunction((n) => window.fiveKeys.scene() === n, name, { timeout });
-}
-
-// Waits until the game has played `count` more frames.
-async function frames(page, count = 1) {
-  const from = await page.evaluate(() => window.fiveKeys.frames());
-  await page.waitForFunction((n) => window.fiveKeys.frames() >= n, from + count, { timeout: 20000 });
+function openGame(context, query) {
+  return open(context, base, query);
 }
 
 async function shoot(page, name) {
-  const png = await page.screenshot({ path: join(screens, `${name}.png`) });
-  return png;
+  return page.screenshot({ path: join(screens, `${name}.png`) });
 }
 
 // The spread of a picture: how much its pixels differ, measured in the browser.
@@ -118,34 +65,6 @@ async function pictureStats(page, png) {
     const mean = sum / n;
     return { mean, spread: Math.sqrt(Math.max(0, sum2 / n - mean * mean)), colours: colours.size };
   }, png.toString('base64'));
-}
-
-// Real touches through the DevTools protocol: every finger by its identifier,
-// each event listing the fingers still down.
-class Fingers {
-  constructor(session) {
-    this.session = session;
-    this.down = new Map();
-  }
-  static async on(page) {
-    return new Fingers(await page.context().newCDPSession(page));
-  }
-  send(type) {
-    const touchPoints = [...this.down.entries()].map(([id, p]) => ({ x: p.x, y: p.y, id, radiusX: 4, radiusY: 4, force: 1 }));
-    return this.session.send('Input.dispatchTouchEvent', { type, touchPoints });
-  }
-  async press(id, x, y) {
-    this.down.set(id, { x, y });
-    await this.send('touchStart');
-  }
-  async move(id, x, y) {
-    this.down.set(id, { x, y });
-    await this.send('touchMove');
-  }
-  async lift(id) {
-    this.down.delete(id);
-    await this.send('touchEnd');
-  }
 }
 
 async function litButton(page, name) {
