@@ -23,6 +23,7 @@
 
 #include "platform/engine/engine.hpp"
 #include "platform/kits/fingers.hpp"
+#include "platform/kits/key_controls.hpp"
 #include "platform/services/address_opener.hpp"
 #include "platform/web/page.hpp"
 
@@ -52,6 +53,7 @@ struct Game {
     explicit Game(fk::Engine::Options options) : engine(std::move(options)) {}
     fk::Engine engine;
     fk::Fingers fingers{engine};
+    fk::KeyControls keys{engine};
 };
 
 fk::Engine::Options gameOptions() {
@@ -75,7 +77,7 @@ struct Page {
 
     bool open() {
         game = std::make_unique<Game>(gameOptions());
-        page.setGame(&game->engine, &game->fingers);
+        page.setGame(&game->engine, &game->fingers, &game->keys);
         fk::Engine& engine = game->engine;
         if (const std::string asked = startScene(); !asked.empty() && !reopened) {
             if (engine.buildIndexOf(asked) >= 0) return engine.loadNow(asked);
@@ -85,7 +87,7 @@ struct Page {
     }
     // The exit dialog's Yes: the old game writes what it holds, then a new one starts.
     void reopen() {
-        page.setGame(nullptr, nullptr);
+        page.setGame(nullptr, nullptr, nullptr);
         game.reset();
         reopened = true;
         open();

@@ -10,6 +10,7 @@
 
 #include "platform/engine/engine.hpp"
 #include "platform/kits/fingers.hpp"
+#include "platform/kits/key_controls.hpp"
 #include "platform/kits/vehicle.hpp"
 
 // ---- the page's side (page.js defines fiveKeysPage) -------------------------
@@ -44,7 +45,7 @@ constexpr int64_t mouseFinger = -1;
 constexpr double viewPixelsCap = 1920.0 * 1080.0;
 constexpr double pixelRatioCap = 3;
 
-// The game's name for a key (the desktop window's names).
+// The engine's name for a key.
 std::string keyName(std::string_view code) {
     if (code == "ArrowLeft") return "LeftArrow";
     if (code == "ArrowRight") return "RightArrow";
@@ -94,11 +95,11 @@ struct WebEvents {
     static EM_BOOL key(int type, const EmscriptenKeyboardEvent* event, void* data) {
         auto& page = *static_cast<WebPage*>(data);
         const std::string name = keyName(event->code);
-        if (!page.engine_ || name.empty() || event->ctrlKey || event->metaKey || event->altKey) return EM_FALSE;
+        if (!page.keys_ || name.empty() || event->ctrlKey || event->metaKey || event->altKey) return EM_FALSE;
         if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
-            if (!event->repeat) page.engine_->input().press(name);
+            if (!event->repeat) page.keys_->down(name);
         } else {
-            page.engine_->input().release(name);
+            page.keys_->up(name);
         }
         return EM_TRUE;
     }
@@ -107,10 +108,8 @@ struct WebEvents {
     // are let go, and what is unsaved is written and copied to the storage.
     static void letGo(WebPage& page) {
         if (page.fingers_) page.fingers_->cancelAll();
-        if (page.engine_) {
-            page.engine_->input().clear();
-            page.engine_->savePreferences();
-        }
+        if (page.keys_) page.keys_->releaseAll();
+        if (page.engine_) page.engine_->savePreferences();
     }
     static EM_BOOL visibility(int, const EmscriptenVisibilityChangeEvent* event, void* data) {
         if (event->hidden) letGo(*static_cast<WebPage*>(data));
@@ -151,9 +150,10 @@ WebPage::~WebPage() {
     if (current_ == this) current_ = nullptr;
 }
 
-void WebPage::setGame(Engine* engine, Fingers* fingers) {
+void WebPage::setGame(Engine* engine, Fingers* fingers, KeyControls* keys) {
     engine_ = engine;
     fingers_ = fingers;
+    keys_ = keys;
     if (engine_) {
         engine_->setScreenSize(cssWidth_, cssHeight_);
         engine_->runState<TiltSensor>().present = sensorPresent_;

@@ -1,7 +1,8 @@
 #pragma once
 // The page around the game in a browser: the canvas filling the window at
 // the device's pixel ratio, every finger by its identifier (the mouse is one
-// more), the keyboard, the phone's tilt, and the browser's storage of the
+// more), the keyboard standing in for the controls as on the desktop, the
+// phone's tilt, and the browser's storage of the
 // preferences (see page.js, which mounts it before the game boots).
 //
 // The page never scrolls, zooms or selects under a finger: every touch on
@@ -13,6 +14,7 @@ namespace fk {
 
 class Engine;
 class Fingers;
+class KeyControls;
 
 class WebPage {
 public:
@@ -23,7 +25,7 @@ public:
     WebPage& operator=(const WebPage&) = delete;
 
     // The game the events go to (none between a game and the next).
-    void setGame(Engine* engine, Fingers* fingers);
+    void setGame(Engine* engine, Fingers* fingers, KeyControls* keys);
 
     // Lays the canvas out again when the window changed size or turned.
     // Returns whether it did.
@@ -65,6 +67,7 @@ private:
     static inline WebPage* current_ = nullptr;
     Engine* engine_ = nullptr;
     Fingers* fingers_ = nullptr;
+    KeyControls* keys_ = nullptr;
     int cssWidth_ = 0, cssHeight_ = 0;
     double ratio_ = 0;
     int drawWidth_ = 1, drawHeight_ = 1;

@@ -248,3 +248,22 @@ test('offline after the first visit, a reload still starts the game', async () =
   assert.deepEqual(page.problems, []);
   await context.close();
 });
+
+test('in a desktop browser the keys walk and pause as in the window', async () => {
+  const context = await browser.newContext({ viewport });
+  const page = await openGame(context, '?scene=stage');
+  await waitForScene(page, 'stage');
+  await frames(page, 10);
+  const before = await page.evaluate(() => window.fiveKeys.player());
+  await page.keyboard.down('w');
+  await frames(page, 40);
+  await page.keyboard.up('w');
+  const after = await page.evaluate(() => window.fiveKeys.player());
+  const walked = Math.hypot(after.position[0] - before.position[0], after.position[2] - before.position[2]);
+  assert.ok(walked > 0.3, `walked ${walked}`);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.fiveKeys.litButtons().some((b) => b.name === 'ResumeButton'), null, { timeout: 10000 });
+  await shoot(page, 'keys-paused');
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
