@@ -20,6 +20,7 @@ void stroke(Canvas& c, Pts pts, float width, Rgba col) {
 
 // Covers the canvas with the design space, cropping what does not fit.
 void coverDesign(Canvas& c) {
+    c.clear(rgb(0x000000));
     const float s = std::max(c.width() / W, c.height() / H);
     c.setTransform(s, {(c.width() - W * s) / 2, (c.height() - H * s) / 2});
 }
@@ -28,9 +29,10 @@ void coverDesign(Canvas& c) {
 void finish(Canvas& c, float vignette = 0.75f) {
     c.wash(Paint::function([=](float x, float y) {
         const float dx = x / W - 0.5f, dy = y / H - 0.5f;
-        const float v = std::min(1.f, (dx * dx * 1.6f + dy * dy * 2.2f) * 2.2f);
+        const float v = std::min(1.f, (dx * dx * 1.6f + dy * dy * 1.8f) * 2.0f);
+        // Grain darkens at random, so the blacks stay black.
         const float grain = hash(x * 0.71f, y * 1.37f);
-        return Rgba{grain * 0.1f, grain * 0.1f, grain * 0.1f, std::min(0.95f, v * vignette + 0.04f)};
+        return Rgba{0, 0, 0, std::min(0.96f, v * vignette + 0.1f * grain)};
     }));
 }
 
@@ -149,7 +151,7 @@ void stairs(Canvas& c) {
     }
     // The landing's door, ajar, a blade of warm light falling down the stairs.
     c.fill(Path().rect(860, 210, 200, 310), rgb(0x040303));
-    c.fill(Path().polygon({{935, 216}, {968, 216}, {968, 520}, {935, 520}}), Paint::linear({0, 216}, {0, 520}, rgb(0xffc070, 0.95f), rgb(0xb06a28, 0.9f)));
+    c.fill(Path().polygon({{935, 216}, {968, 216}, {968, 520}, {935, 520}}), Paint::linear({0, 216}, {0, 520}, rgb(0xfff0c8), rgb(0xe09040)));
     c.fill(Path().polygon({{935, 520}, {968, 520}, {1100, H}, {820, H}}), Paint::linear({0, 520}, {0, H}, rgb(0xffb050, 0.28f), rgb(0xffb050, 0.0f)));
     // The banister and its balusters on the left.
     for (int i = 0; i < 12; ++i) {
@@ -193,23 +195,26 @@ void darkHallway(Canvas& c) {
     wall({{W, 0}, {fx1, fy0}, {fx1, fy1}, {W, H}}, 1);
     c.fill(Path().polygon({{0, 0}, {W, 0}, {fx1, fy0}, {fx0, fy0}}), rgb(0x0a0a0c));
     // Doors along the walls, one standing open on black.
+    // A door stands on the floor line and reaches 70 % of the way up its wall.
     auto sideDoor = [&](float xNear, float xFar, bool left, bool open) {
-        auto yAt = [&](float x, float yNearTop, float yFarTop) {
-            const float t = (x - xNear) / (xFar - xNear);
-            return yNearTop + (yFarTop - yNearTop) * t;
+        auto corners = [&](float x) {
+            const float t = left ? x / fx0 : (W - x) / (W - fx1);
+            const float top = fy0 * t, bottom = H - (H - fy1) * t;
+            return std::pair{bottom - 0.7f * (bottom - top), bottom};
         };
-        const float topN = yAt(xNear, left ? 200 : 200, 0), topF = yAt(xFar, 0, left ? 290 : 290);
-        (void)topN;
-        const Vec2 a{xNear, 230}, b{xFar, topF + 20}, cc{xFar, 560}, d{xNear, 900};
-        c.fill(Path().polygon({a, b, cc, d}), open ? rgb(0x010101) : rgb(0x1c120a));
-        stroke(c, {a, b, cc, d, a}, 10, rgb(0x0a0604));
+        const auto [nTop, nBottom] = corners(xNear);
+        const auto [fTop, fBottom] = corners(xFar);
+        const Vec2 a{xNear, nTop}, b{xFar, fTop}, cc{xFar, fBottom}, d{xNear, nBottom};
+        c.fill(Path().polygon({a, b, cc, d}), open ? Paint::solid(rgb(0x010101)) : Paint::linear(a, b, rgb(0x24160c), rgb(0x0e0904)));
+        stroke(c, {a, b, cc, d, a}, 12, rgb(0x0a0604));
+        if (!open) c.fill(Path().circle(xFar - (xFar - xNear) * 0.15f, (fTop + fBottom) / 2 + 20, 7), rgb(0x6a5430));
     };
     sideDoor(230, 420, true, false);
     sideDoor(600, 700, true, true);
     sideDoor(W - 230, W - 420, false, false);
     // The window at the end, moonlight through it, and a tall thin shape against it.
     c.fill(Path().rect(fx0, fy0, fx1 - fx0, fy1 - fy0), rgb(0x08090c));
-    c.fill(Path().rect(920, 420, 120, 150), Paint::linear({0, 420}, {0, 570}, rgb(0x8a9ab8), rgb(0x3a4658)));
+    c.fill(Path().rect(920, 420, 120, 150), Paint::linear({0, 420}, {0, 570}, rgb(0xc8d4e8), rgb(0x5a6678)));
     stroke(c, {{980, 420}, {980, 570}}, 6, rgb(0x050507));
     stroke(c, {{920, 495}, {1040, 495}}, 6, rgb(0x050507));
     c.fill(Path().circle(980, 495, 260), Paint::radial({980, 495}, 260, rgb(0x8a9ab8, 0.15f), rgb(0x8a9ab8, 0)));
@@ -261,7 +266,7 @@ void cellarDoor(Canvas& c) {
     c.fill(Path().circle(960, 250, 420), Paint::radial({960, 250}, 420, rgb(0xffd080, 0.22f), rgb(0xffd080, 0)));
     stroke(c, {{960, 0}, {960, 226}}, 3, rgb(0x0a0a0a));
     c.fill(Path().rect(950, 222, 20, 16), rgb(0x3a3020));
-    c.fill(Path().ellipse(960, 254, 17, 22), Paint::radial({960, 250}, 22, rgb(0xfff4d0), rgb(0xffb040)));
+    c.fill(Path().ellipse(960, 254, 22, 28), Paint::radial({960, 250}, 28, rgb(0xfffcf0), rgb(0xffc060)));
     finish(c, 0.8f);
 }
 
@@ -281,9 +286,11 @@ void garage(Canvas& c) {
                const float light = std::max(0.15f, 1 - std::hypot(x - 960, (y - 700) * 2) / 1000);
                return Rgba{col.r * oil * light, col.g * oil * light, col.b * oil * light, 1};
            }));
-    c.fill(Path().polygon({{900, 60}, {1020, 60}, {1500, 1080}, {420, 1080}}), Paint::linear({0, 60}, {0, 1080}, rgb(0xfff0c8, 0.16f), rgb(0xfff0c8, 0.02f)));
-    c.fill(Path().polygon({{890, 40}, {1030, 40}, {1000, 70}, {920, 70}}), rgb(0x1a1a1a));
-    c.fill(Path().ellipse(960, 72, 40, 8), rgb(0xfff4d0));
+    c.fill(Path().polygon({{900, 200}, {1020, 200}, {1500, 1080}, {420, 1080}}), Paint::linear({0, 200}, {0, 1080}, rgb(0xfff0c8, 0.2f), rgb(0xfff0c8, 0.03f)));
+    stroke(c, {{960, 0}, {960, 170}}, 4, rgb(0x0a0a0a));
+    c.fill(Path().polygon({{880, 200}, {1040, 200}, {1000, 165}, {920, 165}}), rgb(0x1a1a1a));
+    c.fill(Path().circle(960, 205, 220), Paint::radial({960, 205}, 220, rgb(0xfff0c8, 0.3f), rgb(0xfff0c8, 0)));
+    c.fill(Path().ellipse(960, 204, 62, 12), rgb(0xfffcf0));
     finish(c, 0.7f);
 }
 

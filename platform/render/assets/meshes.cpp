@@ -367,7 +367,11 @@ void drawers(MeshBuilder& b, MeshData&) {
 
 void drawer(MeshBuilder& b, MeshData&) {
     b.bevelBox({0, 0, 0}, {0.9f, 0.25f, 0.05f}, 0.008f);
-    b.box({0, -0.01f, -0.22f}, {0.84f, 0.2f, 0.39f}, {}, false, 1u << 3);  // the box behind, open at the top
+    // The box behind, open at the top: a floor and four sides.
+    b.box({0, -0.1f, -0.22f}, {0.84f, 0.02f, 0.39f});
+    b.box({-0.41f, -0.01f, -0.22f}, {0.02f, 0.2f, 0.39f});
+    b.box({0.41f, -0.01f, -0.22f}, {0.02f, 0.2f, 0.39f});
+    b.box({0, -0.01f, -0.405f}, {0.8f, 0.2f, 0.02f});
     for (float x : {-0.25f, 0.25f}) b.lathe({x, 0, 0.025f}, {0, 0, 1}, {{0, 0}, {0.014f, 0.003f}, {0.015f, 0.022f}, {0, 0.026f}}, 8);
 }
 

@@ -145,16 +145,17 @@ void batteryGlyph(Canvas& c, float x, float y, float w, float h, int bars, Rgba 
 }
 
 // Stretched pieces, drawn in pixels.
-void button(Canvas& c, Rgba top, Rgba bottom, Rgba border) {
-    const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
+void button(Canvas& c, Rgba top, Rgba bottom, Rgba border, float w = 0, float h = 0) {
+    if (w <= 0) w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
     const float r = std::min(w, h) * 0.22f, b = std::max(1.5f, std::min(w, h) * 0.045f);
     c.fill(Path().roundRect(0, 0, w, h, r), border);
     c.fill(Path().roundRect(b, b, w - 2 * b, h - 2 * b, r - b), Paint::linear({0, b}, {0, h - b}, top, bottom));
     c.fill(Path().roundRect(b * 2, b * 1.6f, w - 4 * b, (h - 2 * b) * 0.42f, r - 2 * b), rgb(0xffffff, 0.08f));
 }
 
-void panel(Canvas& c, Rgba top, Rgba bottom, Rgba border, float radiusShare = 0.06f) {
-    const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
+// Stretched over the canvas, or over w x h design units when given.
+void panel(Canvas& c, Rgba top, Rgba bottom, Rgba border, float radiusShare = 0.06f, float w = 0, float h = 0) {
+    if (w <= 0) w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
     const float r = std::min(w, h) * radiusShare, b = std::max(1.5f, std::min(w, h) * 0.012f);
     c.fill(Path().roundRect(0, 0, w, h, r), border);
     c.fill(Path().roundRect(b, b, w - 2 * b, h - 2 * b, r - b), Paint::linear({0, 0}, {0, h}, top, bottom));
@@ -497,14 +498,14 @@ const std::vector<Entry>& entries() {
             c.fill(Path().rect(28, 92, 44, 3), rgb(0xf0c870, 0.9f));
         });
         wide("drive-locked", 320, 240, [](Canvas& c) {
-            panel(c, rgb(0x1a1a1c), rgb(0x0a0a0b), rgb(0x3a3a3e), 0.06f);
+            panel(c, rgb(0x1a1a1c), rgb(0x0a0a0b), rgb(0x3a3a3e), 0.06f, 320, 240);
             // A truck in silhouette, greyed, behind a padlock.
             c.fill(Path().roundRect(60, 110, 150, 60, 8).roundRect(200, 90, 62, 80, 10), rgb(0x3a3a3e));
             c.fill(Path().circle(100, 172, 20).circle(226, 172, 20), rgb(0x222224));
             padlockGlyph(c, rgb(0xb0a48a), rgb(0x141210), 160, 110, 1.4f, false);
         });
         wide("drive-open", 320, 240, [](Canvas& c) {
-            panel(c, rgb(0x2a2018), rgb(0x100c08), rgb(0xa08050), 0.06f);
+            panel(c, rgb(0x2a2018), rgb(0x100c08), rgb(0xa08050), 0.06f, 320, 240);
             c.fill(Path().roundRect(60, 110, 150, 60, 8), Paint::linear({0, 110}, {0, 170}, rgb(0xb02a1a), rgb(0x5a140c)));
             c.fill(Path().roundRect(200, 90, 62, 80, 10), Paint::linear({0, 90}, {0, 170}, rgb(0xc03020), rgb(0x5a140c)));
             c.fill(Path().roundRect(214, 100, 36, 26, 4), rgb(0x8ab0c8, 0.8f));
