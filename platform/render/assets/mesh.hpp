@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math.hpp"
+#include "platform/engine/math.hpp"
 
 namespace fk::render {
 
