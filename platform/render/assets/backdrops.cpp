@@ -25,28 +25,28 @@ void coverDesign(Canvas& c) {
     c.setTransform(s, {(c.width() - W * s) / 2, (c.height() - H * s) / 2});
 }
 
-// Film grain and a heavy vignette: every backdrop ends with these.
-void finish(Canvas& c, float vignette = 0.75f) {
-    c.wash(Paint::function([=](float x, float y) {
-        const float dx = x / W - 0.5f, dy = y / H - 0.5f;
-        const float v = std::min(1.f, (dx * dx * 1.6f + dy * dy * 1.8f) * 2.0f);
-        // Grain darkens at random, so the blacks stay black.
-        const float grain = hash(x * 0.71f, y * 1.37f);
-        return Rgba{0, 0, 0, std::min(0.96f, v * vignette + 0.1f * grain)};
-    }));
-}
+// A heavy vignette and film grain: every backdrop ends with these
+// (darkening only, so the blacks stay black).
+void finish(Canvas& c, float vignette = 0.75f) { c.vignette(vignette, 0.12f); }
 
-// A dead tree: a trunk splitting into thinner, crooked branches.
-void tree(Canvas& c, Vec2 base, float angle, float length, float width, int depth, Rgba col, float seed) {
+// A dead tree: a trunk splitting into thinner, crooked branches, gathered
+// into one path and filled once.
+void branches(Path& p, Vec2 base, float angle, float length, float width, int depth, float seed) {
     const Vec2 tip{base.x + std::cos(angle) * length, base.y + std::sin(angle) * length};
     const Vec2 mid{(base.x + tip.x) / 2 + (hash(seed, 1) - 0.5f) * length * 0.2f, (base.y + tip.y) / 2};
-    stroke(c, {base, mid, tip}, width, col);
+    p.stroke({base, mid, tip}, width);
     if (depth == 0) return;
     const int n = 2 + (hash(seed, 2) > 0.6f ? 1 : 0);
     for (int i = 0; i < n; ++i) {
         const float spread = (i - (n - 1) / 2.f) * 0.6f + (hash(seed, 3.f + i) - 0.5f) * 0.4f;
-        tree(c, tip, angle + spread, length * (0.62f + 0.2f * hash(seed, 5.f + i)), width * 0.62f, depth - 1, col, seed * 1.7f + i + 1);
+        branches(p, tip, angle + spread, length * (0.62f + 0.2f * hash(seed, 5.f + i)), width * 0.62f, depth - 1, seed * 1.7f + i + 1);
     }
+}
+
+void tree(Canvas& c, Vec2 base, float angle, float length, float width, int depth, Rgba col, float seed) {
+    Path p;
+    branches(p, base, angle, length, width, depth, seed);
+    c.fill(p, col);
 }
 
 void nightSky(Canvas& c, Vec2 moon) {
@@ -57,9 +57,14 @@ void nightSky(Canvas& c, Vec2 moon) {
                sky = mix(sky, mix(rgb(0x2a3444), rgb(0x8a96a8), lit * lit), std::max(0.f, cloud - 0.5f) * 1.4f);
                const float glow = std::max(0.f, 1 - std::hypot(x - moon.x, y - moon.y) / 420);
                sky = mix(sky, rgb(0x9aa8c0), glow * glow * 0.5f);
-               if (hash(std::floor(x / 3), std::floor(y / 3)) > 0.9985f && y < H * 0.6f) sky = mix(sky, rgb(0xdde4f0), 0.8f);
                return sky;
-           }));
+           }, 8));
+    Path stars;
+    for (int i = 0; i < 160; ++i) {
+        const float x = hash(i, 1) * W, y = hash(i, 2) * H * 0.6f;
+        stars.circle(x, y, 0.8f + 1.4f * hash(i, 3) * hash(i, 4));
+    }
+    c.fill(stars, rgb(0xdde4f0, 0.8f));
     c.fill(Path().circle(moon.x, moon.y, 62), Paint::function([=](float x, float y) {
                const float n = fbm(x * 0.03f, y * 0.03f, 3);
                return mix(rgb(0xe8eadc), rgb(0xa8ae9e), std::max(0.f, n - 0.4f) * 1.6f);
@@ -97,17 +102,19 @@ void houseAtNight(Canvas& c) {
     c.fill(Path().ellipse(866, 532, 9, 14), rgb(0x140a04, 0.9f));  // a shape behind the glass
     // The dead tree leaning over the house, a fence running down the hill.
     tree(c, {1240, 700}, -1.75f, 170, 26, 6, rgb(0x040507), 3.3f);
+    Path fence;
     for (int i = 0; i < 16; ++i) {
         const float x = 120 + i * 70.f, y = 840 + 10 * std::sin(i * 0.7f) + i * 4;
-        stroke(c, {{x, y}, {x + 4, y - 70 - 12 * hash(i, 2)}}, 9, rgb(0x030305));
+        fence.stroke({{x, y}, {x + 4, y - 70 - 12 * hash(i, 2)}}, 9);
     }
-    stroke(c, {{110, 812}, {1180, 860}}, 5, rgb(0x030305));
-    stroke(c, {{110, 842}, {1180, 890}}, 5, rgb(0x030305));
+    fence.stroke({{110, 812}, {1180, 860}}, 5);
+    fence.stroke({{110, 842}, {1180, 890}}, 5);
+    c.fill(fence, rgb(0x030305));
     // Ground mist catching the moon.
     c.fill(Path().rect(0, 640, W, 440), Paint::function([](float x, float y) {
                const float band = std::exp(-std::pow((y - 780) / 140, 2.f));
                return Rgba{0.55f, 0.6f, 0.7f, band * 0.28f * fbm(x * 0.002f, y * 0.01f, 3)};
-           }));
+           }, 8));
     // Grass in the foreground.
     Path grass;
     grass.moveTo(0, H);
@@ -180,7 +187,7 @@ void darkHallway(Canvas& c) {
                Rgba col = mix(rgb(0x1a120c), rgb(0x3a2818), g);
                const float light = 0.25f + 0.75f * (1 - t) * std::exp(-u * u * 6);
                return Rgba{col.r * seam * light, col.g * seam * light, col.b * seam * light, 1};
-           }));
+           }, 2));
     auto wall = [&](std::initializer_list<Vec2> poly, float side) {
         c.fill(Path().polygon(poly), Paint::function([=](float x, float y) {
                    const float depth = std::fabs(x - v.x) / 980;
@@ -241,7 +248,7 @@ void cellarDoor(Canvas& c) {
                Rgba col = mix(rgb(0x1a1916), rgb(0x3a3630), g);
                const float light = std::max(0.08f, 1 - std::hypot(x - 960, (y - 260) * 1.2f) / 900);
                return Rgba{col.r * joint * light, col.g * joint * light, col.b * joint * light, 1};
-           }));
+           }, 2));
     // The door: planks, iron straps, a ring handle.
     c.fill(Path().rect(730, 300, 460, 640), rgb(0x050403));
     c.fill(Path().rect(750, 320, 420, 620), Paint::function([](float x, float y) {

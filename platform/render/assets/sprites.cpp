@@ -2,6 +2,7 @@
 // the requested size, panels and buttons stretched to it.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "platform/render/assets/sprite_art.hpp"
@@ -11,8 +12,13 @@ namespace fk::render {
 namespace art {
 
 float hash(float x, float y) {
-    const float h = std::sin(x * 127.1f + y * 311.7f) * 43758.5453f;
-    return h - std::floor(h);
+    // The bits of the two floats, mixed: any value, whole or not, gets its own.
+    uint32_t a, b;
+    std::memcpy(&a, &x, 4);
+    std::memcpy(&b, &y, 4);
+    uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
+    h ^= h >> 15, h *= 0x2C1B3C6Du, h ^= h >> 12, h *= 0x297A2D39u, h ^= h >> 15;
+    return static_cast<float>(h >> 8) * (1.f / 16777216.f);
 }
 
 float noise(float x, float y) {
@@ -144,27 +150,48 @@ void batteryGlyph(Canvas& c, float x, float y, float w, float h, int bars, Rgba 
     }
 }
 
+Path ring(float x, float y, float w, float h, float r, float b);
+
 // Stretched pieces, drawn in pixels.
 void button(Canvas& c, Rgba top, Rgba bottom, Rgba border, float w = 0, float h = 0) {
     if (w <= 0) w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
     const float r = std::min(w, h) * 0.22f, b = std::max(1.5f, std::min(w, h) * 0.045f);
-    c.fill(Path().roundRect(0, 0, w, h, r), border);
+    c.fill(ring(0, 0, w, h, r, b), border);
     c.fill(Path().roundRect(b, b, w - 2 * b, h - 2 * b, r - b), Paint::linear({0, b}, {0, h - b}, top, bottom));
     c.fill(Path().roundRect(b * 2, b * 1.6f, w - 4 * b, (h - 2 * b) * 0.42f, r - 2 * b), rgb(0xffffff, 0.08f));
 }
 
-// Stretched over the canvas, or over w x h design units when given.
+// A rounded ring: the outline of a panel or button, drawn alone so the
+// inside is painted once.
+Path ring(float x, float y, float w, float h, float r, float b) {
+    Path outer, inner, out;
+    outer.roundRect(x, y, w, h, r);
+    inner.roundRect(x + b, y + b, w - 2 * b, h - 2 * b, std::max(0.f, r - b));
+    auto in = inner.contours()[0];
+    std::reverse(in.begin(), in.end());
+    const std::vector<Vec2>* both[] = {&outer.contours()[0], &in};
+    for (const auto* c : both) {
+        out.moveTo((*c)[0].x, (*c)[0].y);
+        for (std::size_t i = 1; i < c->size(); ++i) out.lineTo((*c)[i].x, (*c)[i].y);
+    }
+    return out;
+}
+
+// Stretched over the canvas, or over w x h design units when given: a
+// gradient darkened by grime gathered in the corners, inside a border.
 void panel(Canvas& c, Rgba top, Rgba bottom, Rgba border, float radiusShare = 0.06f, float w = 0, float h = 0) {
     if (w <= 0) w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
     const float r = std::min(w, h) * radiusShare, b = std::max(1.5f, std::min(w, h) * 0.012f);
-    c.fill(Path().roundRect(0, 0, w, h, r), border);
-    c.fill(Path().roundRect(b, b, w - 2 * b, h - 2 * b, r - b), Paint::linear({0, 0}, {0, h}, top, bottom));
-    // Grime gathered in the corners.
-    c.fill(Path().roundRect(b, b, w - 2 * b, h - 2 * b, r - b), Paint::function([=](float x, float y) {
-               const float dx = std::fabs(x / w - 0.5f) * 2, dy = std::fabs(y / h - 0.5f) * 2;
-               const float edge = std::pow(std::max(dx, dy), 6.f);
-               return Rgba{0, 0, 0, std::min(0.45f, edge * 0.5f + 0.08f * fbm(x * 0.02f, y * 0.02f, 2))};
-           }));
+    c.fill(ring(0, 0, w, h, r, b), border);
+    c.fill(Path().roundRect(b, b, w - 2 * b, h - 2 * b, r - b), Paint::function(
+               [=](float x, float y) {
+                   const float dx = std::fabs(x / w - 0.5f) * 2, dy = std::fabs(y / h - 0.5f) * 2;
+                   const float e = std::max(dx, dy), e2 = e * e;
+                   const float grime = std::min(0.45f, e2 * e2 * e2 * 0.5f + 0.08f * fbm(x * 0.02f, y * 0.02f, 2));
+                   const Rgba g = mix(top, bottom, y / h);
+                   return Rgba{g.r * (1 - grime), g.g * (1 - grime), g.b * (1 - grime), g.a};
+               },
+               8));
 }
 
 void paper(Canvas& c, bool lined) {
