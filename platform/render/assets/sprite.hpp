@@ -20,7 +20,10 @@ struct Image {
 // Draws a sprite at width x height pixels (each 1..4096), or nothing for a
 // name no drawing answers to. Panels and buttons stretch to any size with
 // corners of a fixed share of the shorter side; icons keep their aspect,
-// centred.
+// centred; backdrops cover the picture, cropped, never stretched. Draw a
+// sprite at the size it is shown and keep it (by name and size); a big
+// panel takes some milliseconds, so draw each when first shown rather than
+// all at start.
 std::optional<Image> drawSprite(std::string_view name, int width, int height);
 bool spriteKnown(std::string_view name);
 const std::vector<std::string>& knownSpriteNames();

@@ -228,6 +228,12 @@ TEST(AssetPictures, WritesTheSpriteSheetBackdropsFontAndMeshes) {
     Pose swing = poseAt("wardrobe door", *wardrobeDoor, "almarianim", 2.0f);
     blit(poses, renderMesh(*wardrobeDoor, previewColour("wardrobe door"), 300, 20, 30, &swing), 1500, 0);
     EXPECT_TRUE(writePng(kDir + "/poses.png", poses));
+
+    // The monster large, as the caught view shows it.
+    Image close = filled(800, 400, 8, 8, 10);
+    blit(close, renderMesh(*monster, hide, 400, 0, 0, nullptr), 0, 0);
+    blit(close, renderMesh(*monster, hide, 400, 70, 0, nullptr), 400, 0);
+    EXPECT_TRUE(writePng(kDir + "/monster.png", close));
 }
 
 }  // namespace fk::render
