@@ -85,7 +85,7 @@ std::optional<FontAtlas> FontAtlas::bake(float bakePixelHeight) {
     for (int height = 256; height <= 8192; height *= 2) {
         std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * height);
         stbtt_pack_context pc;
-        if (!stbtt_PackBegin(&pc, pixels.data(), width, height, 0, 1, nullptr)) return std::nullopt;
+        if (!stbtt_PackBegin(&pc, pixels.data(), width, height, 0, 2, nullptr)) return std::nullopt;  // 2 px apart: no bleeding when scaled
         const int ok = stbtt_PackFontRanges(&pc, fk_embedded_font, 0, &range, 1);
         stbtt_PackEnd(&pc);
         if (!ok) continue;
