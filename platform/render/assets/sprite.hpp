@@ -26,6 +26,9 @@ struct Image {
 // all at start.
 std::optional<Image> drawSprite(std::string_view name, int width, int height);
 bool spriteKnown(std::string_view name);
+// Besides the content's names, the renderer's own: "fx/sparkle", "fx/dust"
+// (particles), "fx/glow" (a bulb's halo) and "fx/flashlight cookie" (the
+// beam's pattern, white on black, to multiply the spot light by).
 const std::vector<std::string>& knownSpriteNames();
 
 // Writes an image as PNG; false (and nothing half-written left) on failure.

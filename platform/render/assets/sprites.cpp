@@ -598,6 +598,39 @@ const std::vector<Entry>& entries() {
             line(c, {{58, 50}, {82, 50}}, 6, kInk);
             line(c, {{50, 58}, {50, 82}}, 6, kInk);
         });
+        // For the renderer's own use: particles, glows and the torch's beam.
+        icon("fx/sparkle", [](Canvas& c) {
+            c.fill(Path().circle(50, 50, 48), Paint::radial({50, 50}, 48, rgb(0xfff0c0, 0.6f), rgb(0xffd070, 0)));
+            // Long rays across and up, short ones on the diagonals.
+            for (int k = 0; k < 4; ++k) {
+                const float a = k * 0.785398f, len = k % 2 ? 24.f : 46.f;
+                const float ca = std::cos(a), sa = std::sin(a);
+                c.fill(Path().polygon({{50 + ca * len, 50 + sa * len}, {50 - sa * 4, 50 + ca * 4}, {50 - ca * len, 50 - sa * len}, {50 + sa * 4, 50 - ca * 4}}),
+                       rgb(0xfffbe8, 0.9f));
+            }
+            c.fill(Path().circle(50, 50, 9), rgb(0xffffff));
+        });
+        icon("fx/dust", [](Canvas& c) { c.fill(Path().circle(50, 50, 48), Paint::radial({50, 50}, 48, rgb(0xd8d0c0, 0.7f), rgb(0xd8d0c0, 0))); });
+        icon("fx/glow", [](Canvas& c) {
+            c.fill(Path().circle(50, 50, 49), Paint::function([](float x, float y) {
+                       const float d = std::min(1.f, std::hypot(x - 50, y - 50) / 49);
+                       return Rgba{1, 0.92f, 0.75f, (1 - d) * (1 - d) * (1 - d)};
+                   }, 1));
+        });
+        icon("fx/flashlight cookie", [](Canvas& c) {
+            // A cheap torch's beam: a hot centre, a darker ring, a bright rim from
+            // the reflector, smudges from a dirty lens, nothing past the edge.
+            c.fill(Path().circle(50, 50, 50), Paint::function([](float x, float y) {
+                       const float r = std::hypot(x - 50, y - 50) / 50;
+                       float v = 0.55f + 0.45f * std::exp(-r * r * 9);
+                       v -= 0.18f * std::exp(-std::pow((r - 0.45f) / 0.1f, 2.f));
+                       v += 0.12f * std::exp(-std::pow((r - 0.82f) / 0.06f, 2.f));
+                       v *= 0.9f + 0.1f * fbm(x * 0.08f, y * 0.08f, 3);
+                       v *= 1 - std::pow(std::min(1.f, r), 8.f);
+                       return Rgba{v, v, v, 1};
+                   }, 1));
+        });
+
         // The little pictures that move in the opening's window.
         wide("lit window", 120, 160, [](Canvas& c) {
             c.fill(Path().rect(8, 8, 104, 144), Paint::radial({60, 80}, 90, rgb(0xffd88a), rgb(0xb06a20)));
