@@ -636,8 +636,8 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
             if (record.playCount != animator->playCount() || record.state != animator->currentState()) {
                 record.playCount = animator->playCount();
                 record.state = animator->currentState();
-                record.startedAt = now;
             }
+            record.startedAt = animator->stateStartedAt();
             // How fast it goes: a walk taken at a run is played faster.
             const Vec3 position = object.position();
             if (record.lastTime >= 0 && now > record.lastTime) {

@@ -213,6 +213,21 @@ TEST_F(Screens, LitAndGreyedActionButtonsDiffer) {
     EXPECT_GT(difference(lit, unlit, r), 15);
 }
 
+TEST_F(Screens, TheTreasureBoxOpensWhereItStands) {
+    front_->renderer().setInterface(false);
+    play("treasure_box");
+    const render::Image closed = pictures_["treasure_box_closed"], open = pictures_["treasure_box_open"];
+    const float h = static_cast<float>(front_->window().height());
+    GameObject* box = engine_->find("treasurebox");
+    ASSERT_NE(box, nullptr);
+    const Vec3 at = onScreen(box->position());
+    // The lid rises above the box; the floor far to the side stays as it was.
+    const double lid = difference(closed, open, {at.x - h * 0.15f, at.y, at.x + h * 0.15f, at.y + h * 0.35f});
+    const double aside = difference(closed, open, around(front_->window().width() * 0.9f, h * 0.1f, h * 0.05f));
+    // (The film grain differs from frame to frame everywhere, a little.)
+    EXPECT_GT(lid, aside * 2 + 4) << "the lid did not move: " << lid << " against " << aside << " aside";
+}
+
 TEST_F(Screens, ResizedWindowKeepsEveryButtonInside) {
     play("main_menu");
     for (auto [w, h] : {std::pair{800, 600}, std::pair{1600, 600}, std::pair{720, 1280}}) {
