@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/alloc_counter.hpp"
+#include "alloc_counter.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/kits/enemy.hpp"
 #include "platform/kits/first_person.hpp"

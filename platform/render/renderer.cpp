@@ -595,6 +595,26 @@ uint64_t drawKey(bool transparent, int mesh, int segment, int material, float di
 }
 uint64_t batchOf(uint64_t key) { return key >> depthBits; }
 
+// The six planes of a view-projection (x, y, z and w of each), pointing in.
+struct Frustum {
+    float planes[6][4];
+    explicit Frustum(const Mat4& m) {
+        for (int i = 0; i < 3; ++i)
+            for (int sign = 0; sign < 2; ++sign) {
+                float* p = planes[i * 2 + sign];
+                for (int c = 0; c < 4; ++c) p[c] = m.at(3, c) + (sign ? -1.0f : 1.0f) * m.at(i, c);
+            }
+    }
+    // Whether a sphere reaches inside.
+    bool sees(Vec3 c, float radius) const {
+        for (const auto& p : planes) {
+            const float n = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -radius * n) return false;
+        }
+        return true;
+    }
+};
+
 }  // namespace
 
 void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
@@ -610,6 +630,10 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
                                 : perspective(camera.fieldOfView, aspect, camera.nearClip, camera.farClip);
     viewProjection = projection * fromAffine(viewOf(eyeRotation, cameraPosition));
 
+    // The lights first: what neither the eye nor the beam sees is not drawn.
+    gatherLights(engine);
+    const Frustum eyeSees(viewProjection);
+    const Frustum beamSees(shadowMatrix);
     draws.clear();
     const double now = engine.time();
     engine.scene().forEachEnabled<MeshRenderer>([&](MeshRenderer& renderer) {
@@ -624,6 +648,13 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
         if (mesh.primitive) {
             if (const BoxCollider* box = object.getComponent<BoxCollider>(); box && object.localScale() == Vec3{1, 1, 1})
                 world = world.after(translation(box->center)).after(scaling(box->size));
+        }
+        {
+            const Vec3 lo = mesh.data.boundsMin, hi = mesh.data.boundsMax;
+            const Vec3 centre = world.apply((lo + hi) * 0.5f);
+            const float stretch = std::max({length(world.row[0]), length(world.row[1]), length(world.row[2])}) * 1.8f;
+            const float radius = length(hi - lo) * 0.5f * stretch + 0.5f;  // room for a pose's reach
+            if (!eyeSees.sees(centre, radius) && !(lights.spotOn && beamSees.sees(centre, radius))) return;
         }
         const MaterialParams& params = materials[material];
         const bool transparent = params.alpha < 0.99f || renderer.color.a < 0.99f;
@@ -688,7 +719,6 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
                            static_cast<int>((d.key >> 34) & 0xfff), static_cast<int>((d.key >> depthBits) & 0x3fffff),
                            ((d.key >> 62) & 1) != 0});
     }
-    gatherLights(engine);
     gatherParticles(engine);
 }
 
