@@ -477,6 +477,11 @@ void Engine::quit() {
     savePreferences();
 }
 
+const std::string& Engine::saveProblem() const {
+    static const std::string none;
+    return preferenceFile_ ? preferenceFile_->problem() : none;
+}
+
 void Engine::savePreferences() {
     if (!preferenceFile_ || !prefs_.dirty()) return;
     if (preferenceFile_->save(prefs_, log_)) unsavedSince_.reset();
