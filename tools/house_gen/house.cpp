@@ -358,6 +358,10 @@ private:
                 }
                 if (d.alongX && d.r1 != d.r0) return fail(where(r, c) + ": a doorway runs along its wall");
                 if (!d.alongX && d.c1 != d.c0) return fail(where(r, c) + ": a doorway runs along its wall");
+                // A door hangs in its wall: another doorway or floor at an end leaves it nothing to stand in.
+                const bool walled = d.alongX ? at(r, d.c0 - 1) == '#' && at(r, d.c1 + 1) == '#'
+                                             : at(d.r0 - 1, c) == '#' && at(d.r1 + 1, c) == '#';
+                if (!walled) return fail(where(r, c) + ": a doorway needs a wall at either end");
                 for (int rr = d.r0; rr <= d.r1; ++rr) {
                     for (int cc = d.c0; cc <= d.c1; ++cc) {
                         const bool ok = d.alongX ? roomOf_[rr - 1][cc] == d.a && rr + 1 < rows_ && roomOf_[rr + 1][cc] == d.b
