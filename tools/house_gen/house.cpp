@@ -1302,14 +1302,14 @@ private:
                                        json{{"type", "KitLanguage"},
                                             {"language", 0},
                                             {"textViewer", "Kit"},
-                                            {"pickUpHints", hints({"Pick up", "Aufheben", "Ramasser", "Recoger"})},
-                                            {"observeHints", hints({"Look closer", "Ansehen", "Observer", "Observar"})},
-                                            {"useHints", hints({"Use", "Benutzen", "Utiliser", "Usar"})},
-                                            {"changeLevelHints", hints({"Go", "Gehen", "Aller", "Ir"})},
-                                            {"talkHints", hints({"Talk", "Sprechen", "Parler", "Hablar"})},
-                                            {"readHints", hints({"Read", "Lesen", "Lire", "Leer"})},
-                                            {"openHints", hints({"Open", "Öffnen", "Ouvrir", "Abrir"})},
-                                            {"languageCodes", hints({"en", "de", "fr", "es"})}},
+                                            {"pickUpHints", hints({"Pick up", "Aufheben", "Ramasser", "Recoger", "Pegar", "Подобрать", "Al"})},
+                                            {"observeHints", hints({"Look closer", "Ansehen", "Observer", "Observar", "Olhar de perto", "Рассмотреть", "Yakından bak"})},
+                                            {"useHints", hints({"Use", "Benutzen", "Utiliser", "Usar", "Usar", "Использовать", "Kullan"})},
+                                            {"changeLevelHints", hints({"Go", "Gehen", "Aller", "Ir", "Ir", "Идти", "Git"})},
+                                            {"talkHints", hints({"Talk", "Sprechen", "Parler", "Hablar", "Falar", "Говорить", "Konuş"})},
+                                            {"readHints", hints({"Read", "Lesen", "Lire", "Leer", "Ler", "Читать", "Oku"})},
+                                            {"openHints", hints({"Open", "Öffnen", "Ouvrir", "Abrir", "Abrir", "Открыть", "Aç"})},
+                                            {"languageCodes", hints({"en", "de", "fr", "es", "pt", "ru", "tr"})}},
                                        json{{"type", "TextPageViewer"}, {"panel", "notes"}, {"page", "NotePage"}}});
         return o;
     }
