@@ -64,6 +64,9 @@ public:
         // Hands a checked address to the system (AddressOpener::systemLauncher());
         // none refuses every address, as tests want.
         std::function<bool(const std::string&)> addressLauncher;
+        // Called after each write of the preferences file (the page copies
+        // its files into the browser's storage then).
+        std::function<void()> preferencesSaved;
     };
 
     explicit Engine(Options options);
