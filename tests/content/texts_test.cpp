@@ -101,6 +101,15 @@ TEST(Texts, TheShippedMenusChangeWithTheLanguage) {
         if (const Text* text = object->getComponent<Text>()) shown.insert(text->text);
     EXPECT_TRUE(shown.count("JUGAR"));
     EXPECT_FALSE(shown.count("PLAY"));
+
+    // The showroom's price of the free vehicle is written by its component.
+    ASSERT_TRUE(engine.loadNow("showroom"));
+    engine.stepFrames(1);
+    shown.clear();
+    for (const auto& object : engine.scene().objects())
+        if (const Text* text = object->getComponent<Text>()) shown.insert(text->text);
+    EXPECT_TRUE(shown.count("Gratis"));
+    EXPECT_FALSE(shown.count("Free"));
 }
 
 // The kit's hints in the houses have a text in every language on offer, and
