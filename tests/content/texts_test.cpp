@@ -71,6 +71,17 @@ TEST(Texts, EveryLanguageOnOfferHasEveryEnglishTextAndNoOther) {
         EXPECT_THAT(missing, ::testing::IsEmpty()) << "shown in English in " << code;
         EXPECT_THAT(unknown, ::testing::IsEmpty()) << "not English texts of the game";
         EXPECT_THAT(empty, ::testing::IsEmpty());
+        // A text on screen is shown again in another language by finding its
+        // English: two texts with one translation, or a translation that is
+        // another English text, would be taken for the wrong one.
+        std::set<std::string> translations;
+        std::vector<std::string> ambiguous;
+        for (const auto& [from, to] : table["texts"].items()) {
+            if (!to.is_string()) continue;
+            const std::string text = to.get<std::string>();
+            if (!translations.insert(text).second || (text != from && english.count(text))) ambiguous.push_back(text);
+        }
+        EXPECT_THAT(ambiguous, ::testing::IsEmpty());
     }
 }
 
