@@ -230,14 +230,8 @@ private:
     };
     std::vector<TriggerPair> touching_;
     // Scratch lists of the physics step and the trigger report, kept to save allocations.
-    struct TriggerEntry {
-        BoxCollider* collider;
-        Vec3 min, max;
-        bool hasBody;
-    };
-    std::vector<BoxCollider*> colliderScratch_;
     std::vector<Rigidbody*> bodyScratch_;
-    std::vector<TriggerEntry> triggerScratch_;
+    std::vector<uint32_t> nearScratch_;
     std::vector<TriggerPair> touchingScratch_;
     std::vector<std::pair<BoxCollider*, BoxCollider*>> enteredScratch_;
 

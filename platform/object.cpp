@@ -48,15 +48,32 @@ GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(s
 
 Engine& GameObject::engine() const { return scene_->engine(); }
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
+void GameObject::setName(std::string name) {
+    if (name == name_) return;
+    scene_->unindex(*this);
+    name_ = std::move(name);
+    scene_->index(*this);
+}
+
+void GameObject::setTag(std::string_view tag) {
+    if (tag == tag_) return;
+    scene_->unindex(*this);
+    tag_.assign(tag);
+    scene_->index(*this);
+}
+
+void GameObject::refreshLive() {
+    const bool live = active_ && (!parent_ || parent_->live_);
+    // The subtree below already agrees with an unchanged value.
+    if (live == live_) return;
+    live_ = live;
+    for (GameObject* child : children_) child->refreshLive();
 }
 
 void GameObject::setActive(bool active) {
     if (active_ == active) return;
     active_ = active;
+    refreshLive();
     if (active && scene_->running() && activeInHierarchy()) wakeSubtree(*this);
 }
 
@@ -76,6 +93,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    refreshLive();
     transformChanged();
 
     if (keepWorld) {
@@ -125,6 +143,7 @@ void GameObject::transformChanged() {
     // Valid maps below invalid ones cannot exist, so an invalid object's subtree is already clear.
     if (!mapsValid_) return;
     mapsValid_ = false;
+    if (colliderEntry_ != noColliderEntry) scene_->colliderMoved(*this);
     for (GameObject* child : children_) child->transformChanged();
 }
 
