@@ -20,9 +20,9 @@
 
 #include "app/console.hpp"
 #include "app/runner.hpp"
-#include "app/soak.hpp"
-#include "platform/address_opener.hpp"
-#include "platform/engine.hpp"
+#include "app/soak/soak.hpp"
+#include "platform/services/address_opener.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/first_person.hpp"
-#include "platform/reflection.hpp"
-#include "platform/touch_controls.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/kits/first_person.hpp"
+#include "platform/engine/reflection.hpp"
+#include "platform/kits/touch_controls.hpp"
 
 namespace fk {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/reflection.hpp"
-#include "platform/touch_controls.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/reflection.hpp"
+#include "platform/kits/touch_controls.hpp"
 #include "state/keys.hpp"
 #include "state/level_flags.hpp"
 

@@ -2,7 +2,7 @@
 // The game's rules on the interaction kit's pause key and inventory view:
 // both tell the level's prompts, through the stored "pause", that play is
 // interrupted, and the inventory view shows the keys collected so far.
-#include "platform/interaction_kit.hpp"
+#include "platform/kits/interaction_kit.hpp"
 
 namespace fk {
 

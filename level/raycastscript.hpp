@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/object.hpp"
-#include "platform/sequence.hpp"
+#include "platform/engine/object.hpp"
+#include "platform/engine/sequence.hpp"
 #include "state/level_flags.hpp"
 
 namespace fk {

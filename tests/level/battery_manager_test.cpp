@@ -4,10 +4,10 @@
 
 #include "level/battery_manager.hpp"
 #include "level/kit_fixture.hpp"
-#include "platform/components.hpp"
-#include "platform/interaction_kit.hpp"
-#include "platform/kit_objects.hpp"
-#include "platform/reflection.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/kits/interaction_kit.hpp"
+#include "platform/kits/kit_objects.hpp"
+#include "platform/engine/reflection.hpp"
 #include "state/keys.hpp"
 
 namespace fk::test {

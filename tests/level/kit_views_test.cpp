@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "level/kit_fixture.hpp"
-#include "platform/components.hpp"
-#include "platform/interaction_kit.hpp"
-#include "platform/touch_controls.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/kits/interaction_kit.hpp"
+#include "platform/kits/touch_controls.hpp"
 #include "state/keys.hpp"
 
 namespace fk::test {
