@@ -26,6 +26,7 @@ void ColliderIndex::sync(const Scene& scene, uint64_t sceneVersion) {
 void ColliderIndex::refresh(Entry& entry) {
     entry.collider->worldBounds(entry.min, entry.max);
     entry.dirty = false;
+    slack_ = std::max(slack_, detail::slackFor(entry.min, entry.max));
 }
 
 void ColliderIndex::moved(GameObject& object) {
@@ -77,8 +78,11 @@ void ColliderIndex::rebuild(const Scene& scene, uint64_t sceneVersion) {
         if (e.moving) movingEntries_.push_back(i);
     }
     leafEntries_.clear();
-    for (const Entry& e : entries_)
+    slack_ = 0;
+    for (const Entry& e : entries_) {
+        slack_ = std::max(slack_, detail::slackFor(e.min, e.max));
         if (!e.moving) leafEntries_.push_back(e.order);
+    }
     nodes_.clear();
     if (!leafEntries_.empty()) buildNode(0, static_cast<uint32_t>(leafEntries_.size()));
 }
@@ -98,9 +102,8 @@ uint32_t ColliderIndex::buildNode(uint32_t begin, uint32_t end) {
             centreMax[i] = std::max(centreMax[i], centre[i]);
         }
     }
-    const float slack = slackFor(min, max);
-    nodes_[self].min = widened(min, -slack);
-    nodes_[self].max = widened(max, slack);
+    nodes_[self].min = detail::widened(min, -slack_);
+    nodes_[self].max = detail::widened(max, slack_);
     if (end - begin <= leafSize) {
         nodes_[self].first = begin;
         nodes_[self].count = end - begin;
@@ -119,6 +122,7 @@ uint32_t ColliderIndex::buildNode(uint32_t begin, uint32_t end) {
     const uint32_t right = buildNode(middle, end);
     nodes_[self].first = right;
     nodes_[self].count = 0;
+    nodes_[self].axis = axis;
     return self;
 }
 

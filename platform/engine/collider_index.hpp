@@ -61,15 +61,18 @@ public:
 
 private:
     struct Node {
-        Vec3 min, max;        // bounds of everything below, widened by `slack`
+        Vec3 min, max;        // bounds of everything below, widened by slack_
         uint32_t first = 0;   // leaf: first of `count` in leafEntries_; inner: the right child
         uint32_t count = 0;   // 0 for an inner node, whose left child follows it
+        int axis = 0;         // inner: the axis split, the left child holding the lower side
     };
     void rebuild(const Scene& scene, uint64_t sceneVersion);
     void refresh(Entry& entry);
     uint32_t buildNode(uint32_t begin, uint32_t end);
 
     uint64_t sceneVersion_ = ~uint64_t{0};
+    // How far bounds are widened before they are compared: rounding at the size of the house.
+    float slack_ = 0;
     std::vector<Entry> entries_;
     std::vector<uint32_t> triggers_;
     std::vector<uint32_t> movingEntries_;
@@ -79,6 +82,7 @@ private:
     std::vector<BoxCollider*> scratch_;
 };
 
+namespace detail {
 // Bounds are widened a little before they are compared, so that rounding
 // never drops a collider whose own test would have hit.
 inline Vec3 widened(Vec3 v, float by) { return {v.x + by, v.y + by, v.z + by}; }
@@ -88,34 +92,44 @@ inline float slackFor(Vec3 min, Vec3 max) {
     return 1e-3f + 1e-5f * most;
 }
 
-namespace detail {
 inline bool boxesTouch(const Vec3& aMin, const Vec3& aMax, const Vec3& bMin, const Vec3& bMax) {
     return aMin.x <= bMax.x && bMin.x <= aMax.x && aMin.y <= bMax.y && bMin.y <= aMax.y && aMin.z <= bMax.z &&
            bMin.z <= aMax.z;
 }
-// Where a ray enters the box within [0, reach], or a negative number when it does not.
-inline float rayEnters(const Ray& ray, const Vec3& min, const Vec3& max, float reach) {
+// A ray made ready for many box tests.
+struct RayProbe {
+    explicit RayProbe(const Ray& ray) : origin(ray.origin) {
+        for (int axis = 0; axis < 3; ++axis) {
+            along[axis] = std::abs(ray.direction[axis]) < 1e-12f;
+            inverse[axis] = along[axis] ? 0 : 1 / ray.direction[axis];
+        }
+    }
+    Vec3 origin, inverse;
+    bool along[3];  // parallel to the slabs across this axis
+};
+// Whether the ray meets the box within [0, reach].
+inline bool rayMeets(const RayProbe& ray, const Vec3& min, const Vec3& max, float reach) {
     float tNear = 0, tFar = reach;
     for (int axis = 0; axis < 3; ++axis) {
-        const float o = ray.origin[axis], d = ray.direction[axis];
-        if (std::abs(d) < 1e-12f) {
-            if (o < min[axis] || o > max[axis]) return -1;
+        const float o = ray.origin[axis];
+        if (ray.along[axis]) {
+            if (o < min[axis] || o > max[axis]) return false;
             continue;
         }
-        float t1 = (min[axis] - o) / d, t2 = (max[axis] - o) / d;
+        float t1 = (min[axis] - o) * ray.inverse[axis], t2 = (max[axis] - o) * ray.inverse[axis];
         if (t1 > t2) std::swap(t1, t2);
         tNear = std::max(tNear, t1);
         tFar = std::min(tFar, t2);
-        if (tNear > tFar) return -1;
+        if (tNear > tFar) return false;
     }
-    return tNear;
+    return true;
 }
 }  // namespace detail
 
 template <class Visit>
 void ColliderIndex::overlapping(Vec3 min, Vec3 max, Visit&& visit) const {
-    const float slack = slackFor(min, max);
-    const Vec3 qMin = widened(min, -slack), qMax = widened(max, slack);
+    const float slack = std::max(slack_, detail::slackFor(min, max));
+    const Vec3 qMin = detail::widened(min, -slack), qMax = detail::widened(max, slack);
     for (uint32_t i : movingEntries_) {
         const Entry& e = entries_[i];
         if (detail::boxesTouch(qMin, qMax, e.min, e.max)) visit(e);
@@ -143,11 +157,13 @@ void ColliderIndex::overlapping(Vec3 min, Vec3 max, Visit&& visit) const {
 template <class Visit>
 void ColliderIndex::alongRay(const Ray& ray, float reach, Visit&& visit) const {
     if (!(reach >= 0)) return;
+    const detail::RayProbe probe(ray);
+    // A little past the nearest hit so far: an equal distance may still win by scene order.
+    auto meets = [&](const Vec3& min, const Vec3& max) { return detail::rayMeets(probe, min, max, reach + slack_); };
     for (uint32_t i : movingEntries_) {
         const Entry& e = entries_[i];
-        const float slack = slackFor(e.min, e.max);
-        const float t = detail::rayEnters(ray, widened(e.min, -slack), widened(e.max, slack), reach);
-        if (t >= 0) reach = std::min(reach, static_cast<float>(visit(e)));
+        if (meets(detail::widened(e.min, -slack_), detail::widened(e.max, slack_)))
+            reach = std::min(reach, static_cast<float>(visit(e)));
     }
     if (nodes_.empty()) return;
     uint32_t stack[64];
@@ -155,8 +171,7 @@ void ColliderIndex::alongRay(const Ray& ray, float reach, Visit&& visit) const {
     stack[top++] = 0;
     while (top > 0) {
         const Node& node = nodes_[stack[--top]];
-        // A little past the nearest hit so far: an equal distance may still win by scene order.
-        if (detail::rayEnters(ray, node.min, node.max, reach + slackFor(node.min, node.max)) < 0) continue;
+        if (!meets(node.min, node.max)) continue;
         if (node.count > 0) {
             for (uint32_t k = node.first; k < node.first + node.count; ++k) {
                 const Entry& e = entries_[leafEntries_[k]];
@@ -164,9 +179,11 @@ void ColliderIndex::alongRay(const Ray& ray, float reach, Visit&& visit) const {
             }
             continue;
         }
-        const uint32_t self = static_cast<uint32_t>(&node - nodes_.data());
-        stack[top++] = node.first;
-        stack[top++] = self + 1;
+        // The nearer child is taken first, so that a near hit skips what lies behind it.
+        const uint32_t left = static_cast<uint32_t>(&node - nodes_.data()) + 1, right = node.first;
+        const bool leftFirst = ray.direction[node.axis] >= 0;
+        stack[top++] = leftFirst ? right : left;
+        stack[top++] = leftFirst ? left : right;
     }
 }
 

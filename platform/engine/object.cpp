@@ -125,14 +125,20 @@ void GameObject::setPosition(Vec3 world) {
     transformChanged();
 }
 
-Quat GameObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat GameObject::rotation() const {
+    if (!mapsValid_) updateMaps();
+    return worldRotation_;
+}
 
 void GameObject::setRotation(Quat world) {
     localRotation_ = normalized(parent_ ? parent_->rotation().inverse() * world : world);
     transformChanged();
 }
 
-Vec3 GameObject::lossyScale() const { return parent_ ? scaled(parent_->lossyScale(), localScale_) : localScale_; }
+Vec3 GameObject::lossyScale() const {
+    if (!mapsValid_) updateMaps();
+    return worldScale_;
+}
 
 void GameObject::rotateLocal(Vec3 degrees) {
     localRotation_ = normalized(localRotation_ * Quat::euler(degrees));
@@ -173,6 +179,8 @@ void GameObject::updateMaps() const {
     toParent.offset = localPosition_;
     fromParent.offset = -fromParent.linear(localPosition_);
     localToWorld_ = parent_ ? parent_->localToWorld().after(toParent) : toParent;
+    worldRotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    worldScale_ = parent_ ? scaled(parent_->lossyScale(), localScale_) : localScale_;
     worldToLocal_ = parent_ ? fromParent.after(parent_->worldToLocal()) : fromParent;
     mapsValid_ = true;
 }

@@ -185,9 +185,9 @@ public:
     Vec3 up() const { return rotation() * Vec3{0, 1, 0}; }
     Vec3 transformPoint(Vec3 local) const;
     Vec3 inverseTransformPoint(Vec3 world) const;
-    // The maps of inverseTransformPoint and transformPoint, kept until this
-    // object or a parent moves: for queries that run against every collider
-    // each frame.
+    // The maps of inverseTransformPoint and transformPoint, kept (with the
+    // world rotation and scale) until this object or a parent moves: for
+    // queries that run against every collider each frame.
     const Affine& worldToLocal() const;
     const Affine& localToWorld() const;
     // Turns the object about its own axes by Euler angles in degrees.
@@ -250,6 +250,8 @@ private:
     // Valid only while every parent's are: moving an object clears its own and its subtree's.
     mutable Affine worldToLocal_;
     mutable Affine localToWorld_;
+    mutable Quat worldRotation_;
+    mutable Vec3 worldScale_;
     mutable bool mapsValid_ = false;
     std::vector<std::shared_ptr<Component>> components_;
     // Place in the scene's order of objects, for its index by name and tag.
