@@ -50,6 +50,10 @@ void FlashlightBatteryManager::start() {
     }
     // 3. One point every 8 seconds, whatever the scene says.
     drainPeriod = 8;
+    // A level can only start empty after it was lost to the dark: without a
+    // fresh charge every retry would be lost in its first frame until the
+    // game is started anew. Any other charge carries over from the last level.
+    if (kit.batteryLife <= 0) kit.batteryLife = KitState{}.batteryLife;
     // The charge carries over from the last level: show it now, not only
     // when the next point drains.
     showLife();
