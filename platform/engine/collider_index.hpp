@@ -175,7 +175,8 @@ void ColliderIndex::alongRay(const Ray& ray, float reach, Visit&& visit) const {
         if (node.count > 0) {
             for (uint32_t k = node.first; k < node.first + node.count; ++k) {
                 const Entry& e = entries_[leafEntries_[k]];
-                if (!e.moving) reach = std::min(reach, static_cast<float>(visit(e)));
+                if (!e.moving && meets(detail::widened(e.min, -slack_), detail::widened(e.max, slack_)))
+                    reach = std::min(reach, static_cast<float>(visit(e)));
             }
             continue;
         }

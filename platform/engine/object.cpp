@@ -67,6 +67,7 @@ void GameObject::refreshLive() {
     // The subtree below already agrees with an unchanged value.
     if (live == live_) return;
     live_ = live;
+    if (live) scene_->liveGained();
     for (GameObject* child : children_) child->refreshLive();
 }
 

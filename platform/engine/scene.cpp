@@ -83,12 +83,15 @@ const ColliderIndex& Scene::colliders() const {
 
 const std::vector<Component*>& Scene::stepped() {
     auto needed = [](const Component& c) { return !c.started_ || !c.type_ || c.type_->steps; };
-    if (steppedVersion_ != version_) {
+    if (steppedVersion_ != version_ || steppedLiveVersion_ != liveVersion_) {
         steppedVersion_ = version_;
+        steppedLiveVersion_ = liveVersion_;
         stepped_.clear();
-        for (const auto& object : objects_)
+        for (const auto& object : objects_) {
+            if (object->destroyed_ || !object->live_) continue;
             for (const auto& c : object->components())
                 if (needed(*c)) stepped_.push_back(c.get());
+        }
     } else {
         std::erase_if(stepped_, [&](const Component* c) { return !needed(*c); });
     }

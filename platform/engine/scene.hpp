@@ -47,9 +47,10 @@ public:
     // The scene's box colliders by place, brought up to date (physics queries).
     const ColliderIndex& colliders() const;
 
-    // In walk order, the components the frame's walk must see: those with a
-    // per-frame step of their own, and those that have not started yet.
-    // Components without a step leave the list once started.
+    // In walk order, the components on live objects that the frame's walk
+    // must see: those with a per-frame step of their own, and those that
+    // have not started yet. Components without a step leave the list once
+    // started; the list is made again when objects become live.
     const std::vector<Component*>& stepped();
 
     // Every component of a live object that is enabled, in walk order.
@@ -90,6 +91,8 @@ private:
     void purge();
     // Objects or components came or went: the lists by type are out of date.
     void changed() { ++version_; }
+    // An object became live: the list of stepped components is out of date.
+    void liveGained() { ++liveVersion_; }
     // An object with colliders in the index moved.
     void colliderMoved(GameObject& object);
 
@@ -145,6 +148,8 @@ private:
     mutable std::unique_ptr<ColliderIndex> colliders_;
     std::vector<Component*> stepped_;
     uint64_t steppedVersion_ = ~uint64_t{0};
+    uint64_t liveVersion_ = 0;
+    uint64_t steppedLiveVersion_ = ~uint64_t{0};
     uint64_t version_ = 0;
     mutable std::vector<std::unique_ptr<ListBase>> lists_;  // by list slot
 };
