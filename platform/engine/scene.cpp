@@ -111,9 +111,12 @@ std::vector<GameObject*> Scene::matchPath(std::string_view path) const {
         path.remove_prefix(slash + 1);
     }
     std::vector<GameObject*> out;
-    for (const auto& object : objects_) {
+    // Only objects with the path's last name can match: those of the index, in scene order.
+    auto named = byName_.find(names.back());
+    if (named == byName_.end()) return out;
+    for (GameObject* object : named->second) {
         if (object->destroyed_) continue;
-        const GameObject* o = object.get();
+        const GameObject* o = object;
         bool match = true;
         for (auto it = names.rbegin(); it != names.rend(); ++it, o = o->parent()) {
             if (!o || o->name() != *it) {
@@ -121,7 +124,7 @@ std::vector<GameObject*> Scene::matchPath(std::string_view path) const {
                 break;
             }
         }
-        if (match) out.push_back(object.get());
+        if (match) out.push_back(object);
     }
     return out;
 }
