@@ -29,7 +29,7 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: fivekeys [--seconds S | --script FILE | --console | --soak S] [--seed N]\n"
-                 "                [--data DIR] [--content DIR] [--quiet]\n"
+                 "                [--data DIR] [--content DIR] [--quiet] [--debug-lines] [--version]\n"
                  "  --seconds S    game time to run headless, in seconds (default 5)\n"
                  "  --script FILE  run a script of runner commands at 1/60 s frames\n"
                  "  --console      play by typing runner commands, one per line\n"
@@ -41,7 +41,10 @@ void usage() {
                  "                 $FIVE_KEYS_DATA_DIR, else $XDG_DATA_HOME/five-keys,\n"
                  "                 else ~/.local/share/five-keys)\n"
                  "  --content DIR  folder of the scene content\n"
-                 "  --quiet        do not print the log\n");
+                 "  --quiet        do not print the log\n"
+                 "  --debug-lines  show the lines the game draws for its developers (the\n"
+                 "                 view's rays); the console lists them after each command\n"
+                 "  --version      print the version and stop\n");
 }
 
 bool parseNumber(const char* text, double& out) {
@@ -164,7 +167,11 @@ int main(int argc, char** argv) {
         else if (arg == "--console") console = true;
         else if (arg == "--soak" && hasValue && parseNumber(argv[i + 1], soakSeconds) && soakSeconds >= 0) ++i;
         else if (arg == "--quiet") options.echoLog = false;
-        else {
+        else if (arg == "--debug-lines") options.showDebugLines = true;
+        else if (arg == "--version") {
+            std::printf("fivekeys %s\n", FIVEKEYS_VERSION);
+            return 0;
+        } else {
             usage();
             return arg == "--help" || arg == "-h" ? 0 : 2;
         }
