@@ -1,6 +1,7 @@
 #include "platform/engine/collider_index.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/engine/scene.hpp"
 
@@ -90,8 +91,9 @@ void ColliderIndex::rebuild(const Scene& scene, uint64_t sceneVersion) {
 uint32_t ColliderIndex::buildNode(uint32_t begin, uint32_t end) {
     const uint32_t self = static_cast<uint32_t>(nodes_.size());
     nodes_.emplace_back();
-    Vec3 min = entries_[leafEntries_[begin]].min, max = entries_[leafEntries_[begin]].max;
-    Vec3 centreMin = (min + max) * 0.5f, centreMax = centreMin;
+    // From the infinities, so that a box with no place in the world (not a number) widens nothing.
+    constexpr float far = std::numeric_limits<float>::infinity();
+    Vec3 min{far, far, far}, max = -min, centreMin = min, centreMax = max;
     for (uint32_t k = begin; k < end; ++k) {
         const Entry& e = entries_[leafEntries_[k]];
         const Vec3 centre = (e.min + e.max) * 0.5f;

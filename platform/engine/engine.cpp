@@ -95,6 +95,11 @@ Engine::~Engine() {
     scene_.reset();
 }
 
+std::size_t Engine::nextRunStateSlot() {
+    static std::size_t next = 0;
+    return next++;
+}
+
 std::filesystem::path Engine::defaultContentDir() { return FIVEKEYS_CONTENT_DIR; }
 
 std::filesystem::path Engine::defaultDataDir() {

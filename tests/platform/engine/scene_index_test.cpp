@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <span>
@@ -333,7 +334,10 @@ struct RandomRun {
             bool resting;
         };
         std::vector<Kept> kept;
+        // Held through the frame, so that objects destroyed at its end can still be asked.
+        std::vector<std::shared_ptr<GameObject>> held;
         for (GameObject* o : objects()) {
+            held.push_back(o->shared_from_this());
             auto* body = o->getComponent<Rigidbody>();
             kept.push_back({o, o->localPosition(), body, body ? body->velocity : Vec3{}, body && body->resting});
         }
