@@ -28,13 +28,15 @@ namespace {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: fivekeys [--seconds S | --script FILE | --console | --soak S] [--seed N]\n"
-                 "                [--data DIR] [--content DIR] [--quiet] [--debug-lines] [--version]\n"
+                 "usage: fivekeys [--seconds S | --script FILE | --console | --soak S [--soak-house One|Two]]\n"
+                 "                [--seed N] [--data DIR] [--content DIR] [--quiet] [--debug-lines] [--version]\n"
                  "  --seconds S    game time to run headless, in seconds (default 5)\n"
                  "  --script FILE  run a script of runner commands at 1/60 s frames\n"
                  "  --console      play by typing runner commands, one per line\n"
                  "  --soak S       play S seconds of game time with random input at 1/60 s\n"
                  "                 frames, checking every frame; prints what it did\n"
+                 "  --soak-house One|Two\n"
+                 "                 begin the soak in that chapter's house, at its current level\n"
                  "  --seed N       seed of the random generator (default 1)\n"
                  "  --data DIR     folder of the saved preferences (a script run and a soak\n"
                  "                 use a temporary folder unless given one; the game uses\n"
@@ -110,7 +112,7 @@ int runScript(const std::string& file, fk::Engine::Options options) {
 // A soak over its own folder of preferences unless given one: it must not
 // play over a player's saved game. When the game quits, it starts again over
 // the same folder, as a player would start it.
-int runSoak(double seconds, fk::Engine::Options options) {
+int runSoak(double seconds, const std::string& startChapter, fk::Engine::Options options) {
     ScratchFolder scratch;
     if (!keepPreferencesIn(scratch, options)) return 2;
     options.frameTime = 1.0f / 60.0f;
@@ -123,6 +125,7 @@ int runSoak(double seconds, fk::Engine::Options options) {
     {
         fk::Soak::Options soakOptions;
         soakOptions.seconds = seconds;
+        soakOptions.startChapter = startChapter;
         fk::Soak soak(*engine, soakOptions, [&](uint32_t seed) -> fk::Engine& {
             engine.reset();  // the game that quit has saved its preferences
             options.seed = seed;
@@ -153,6 +156,7 @@ int main(int argc, char** argv) {
     std::string script;
     bool console = false;
     double soakSeconds = -1;
+    std::string soakHouse;
     fk::Engine::Options options;
     options.contentDir = fk::Engine::defaultContentDir();
     options.echoLog = true;
@@ -166,6 +170,8 @@ int main(int argc, char** argv) {
         else if (arg == "--script" && hasValue) script = argv[++i];
         else if (arg == "--console") console = true;
         else if (arg == "--soak" && hasValue && parseNumber(argv[i + 1], soakSeconds) && soakSeconds >= 0) ++i;
+        else if (arg == "--soak-house" && hasValue && (argv[i + 1] == std::string("One") || argv[i + 1] == std::string("Two")))
+            soakHouse = argv[++i];
         else if (arg == "--quiet") options.echoLog = false;
         else if (arg == "--debug-lines") options.showDebugLines = true;
         else if (arg == "--version") {
@@ -180,7 +186,11 @@ int main(int argc, char** argv) {
     // A script checks the game and opens nothing outside it; a player's run does.
     if (!script.empty()) return runScript(script, options);
     // So does a soak: it plays for a long time and presses everything.
-    if (soakSeconds >= 0) return runSoak(soakSeconds, options);
+    if (soakSeconds >= 0) return runSoak(soakSeconds, soakHouse, options);
+    if (!soakHouse.empty()) {
+        usage();
+        return 2;
+    }
     options.addressLauncher = fk::AddressOpener::systemLauncher();
 
     if (!options.dataDir) options.dataDir = fk::Engine::defaultDataDir();

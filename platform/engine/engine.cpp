@@ -515,10 +515,19 @@ void Engine::quit() {
     savePreferences();
 }
 
+const std::string& Engine::saveProblem() const {
+    static const std::string none;
+    return preferenceFile_ ? preferenceFile_->problem() : none;
+}
+
 void Engine::savePreferences() {
     if (!preferenceFile_ || !prefs_.dirty()) return;
-    if (preferenceFile_->save(prefs_, log_)) unsavedSince_.reset();
-    else unsavedSince_ = unscaledTime_;  // try again a second from now
+    if (preferenceFile_->save(prefs_, log_)) {
+        unsavedSince_.reset();
+        if (options_.preferencesSaved) options_.preferencesSaved();
+    } else {
+        unsavedSince_ = unscaledTime_;  // try again a second from now
+    }
 }
 
 void Engine::saveWhenDue() {

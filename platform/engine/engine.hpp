@@ -62,6 +62,9 @@ public:
         // Hands a checked address to the system (AddressOpener::systemLauncher());
         // none refuses every address, as tests want.
         std::function<bool(const std::string&)> addressLauncher;
+        // Called after each write of the preferences file (the page copies
+        // its files into the browser's storage then).
+        std::function<void()> preferencesSaved;
     };
 
     explicit Engine(Options options);
@@ -99,6 +102,9 @@ public:
     // The services the game reaches outside its scenes. The languages and the
     // settings are content files (languages.json, settings.json) read on first use.
     Localization& localization() { return *localization_; }
+    // Why the player's progress is not being kept (for the screen to say so),
+    // or empty while it is.
+    const std::string& saveProblem() const;
     // The scene's texts, shown in the language of `fromCode`, shown again in
     // the current language (a load shows the content's English in it).
     void showTexts(std::string_view fromCode);

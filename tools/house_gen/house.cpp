@@ -358,6 +358,10 @@ private:
                 }
                 if (d.alongX && d.r1 != d.r0) return fail(where(r, c) + ": a doorway runs along its wall");
                 if (!d.alongX && d.c1 != d.c0) return fail(where(r, c) + ": a doorway runs along its wall");
+                // A door hangs in its wall: another doorway or floor at an end leaves it nothing to stand in.
+                const bool walled = d.alongX ? at(r, d.c0 - 1) == '#' && at(r, d.c1 + 1) == '#'
+                                             : at(d.r0 - 1, c) == '#' && at(d.r1 + 1, c) == '#';
+                if (!walled) return fail(where(r, c) + ": a doorway needs a wall at either end");
                 for (int rr = d.r0; rr <= d.r1; ++rr) {
                     for (int cc = d.c0; cc <= d.c1; ++cc) {
                         const bool ok = d.alongX ? roomOf_[rr - 1][cc] == d.a && rr + 1 < rows_ && roomOf_[rr + 1][cc] == d.b
@@ -1298,14 +1302,14 @@ private:
                                        json{{"type", "KitLanguage"},
                                             {"language", 0},
                                             {"textViewer", "Kit"},
-                                            {"pickUpHints", hints({"Pick up", "Aufheben", "Ramasser", "Recoger"})},
-                                            {"observeHints", hints({"Look closer", "Ansehen", "Observer", "Observar"})},
-                                            {"useHints", hints({"Use", "Benutzen", "Utiliser", "Usar"})},
-                                            {"changeLevelHints", hints({"Go", "Gehen", "Aller", "Ir"})},
-                                            {"talkHints", hints({"Talk", "Sprechen", "Parler", "Hablar"})},
-                                            {"readHints", hints({"Read", "Lesen", "Lire", "Leer"})},
-                                            {"openHints", hints({"Open", "Öffnen", "Ouvrir", "Abrir"})},
-                                            {"languageCodes", hints({"en", "de", "fr", "es"})}},
+                                            {"pickUpHints", hints({"Pick up", "Aufheben", "Ramasser", "Recoger", "Pegar", "Подобрать", "Al"})},
+                                            {"observeHints", hints({"Look closer", "Ansehen", "Observer", "Observar", "Olhar de perto", "Рассмотреть", "Yakından bak"})},
+                                            {"useHints", hints({"Use", "Benutzen", "Utiliser", "Usar", "Usar", "Использовать", "Kullan"})},
+                                            {"changeLevelHints", hints({"Go", "Gehen", "Aller", "Ir", "Ir", "Идти", "Git"})},
+                                            {"talkHints", hints({"Talk", "Sprechen", "Parler", "Hablar", "Falar", "Говорить", "Konuş"})},
+                                            {"readHints", hints({"Read", "Lesen", "Lire", "Leer", "Ler", "Читать", "Oku"})},
+                                            {"openHints", hints({"Open", "Öffnen", "Ouvrir", "Abrir", "Abrir", "Открыть", "Aç"})},
+                                            {"languageCodes", hints({"en", "de", "fr", "es", "pt", "ru", "tr"})}},
                                        json{{"type", "TextPageViewer"}, {"panel", "notes"}, {"page", "NotePage"}}});
         return o;
     }

@@ -1,6 +1,7 @@
 // When the engine writes the stored preferences to their file.
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -67,6 +68,29 @@ TEST(PreferenceSaving, WhatWasWrittenIsThereAfterARestart) {
     EXPECT_FALSE(again->prefs().dirty());
 }
 
+TEST(PreferenceSaving, TheFrontEndHearsOfEachWriteAfterTheFileHoldsIt) {
+    TempDir data;
+    std::vector<int32_t> seenOnDisk;
+    Engine::Options options;
+    options.contentDir = Engine::defaultContentDir();
+    options.dataDir = data.path();
+    options.preferencesSaved = [&] { seenOnDisk.push_back(onDisk(data.path()).getInt("level3")); };
+    Engine engine(options);
+    ASSERT_TRUE(engine.loadNow("main"));
+    engine.stepFrames(3);
+    const std::size_t before = seenOnDisk.size();
+    engine.prefs().setInt("level3", 1);
+    engine.stepSeconds(1.1);
+    ASSERT_EQ(seenOnDisk.size(), before + 1);
+    EXPECT_EQ(seenOnDisk.back(), 1);
+    engine.stepSeconds(2);  // nothing changed: nothing written
+    EXPECT_EQ(seenOnDisk.size(), before + 1);
+    engine.prefs().setInt("level3", 2);
+    engine.quit();
+    ASSERT_EQ(seenOnDisk.size(), before + 2);
+    EXPECT_EQ(seenOnDisk.back(), 2);
+}
+
 TEST(PreferenceSaving, ADamagedFileIsSetAsideAndTheGameStartsFresh) {
     TempDir data;
     std::ofstream(data.path() / PreferenceFile::fileName) << "five-keys-preferences 1\ni 6:level1 1\n";  // cut short
@@ -79,6 +103,29 @@ TEST(PreferenceSaving, ADamagedFileIsSetAsideAndTheGameStartsFresh) {
     EXPECT_EQ(aside, 1);
     game.load(0);
     EXPECT_EQ(game->errorCount(), 0);
+}
+
+
+// While saves fail the engine says progress is not being kept, for the screen
+// to show; the log says why once, not at every try.
+TEST(PreferenceSaving, WhileSavesFailTheEngineSaysSoAndTheLogSaysWhyOnce) {
+    TempDir data;
+    const std::filesystem::path folder = data.path() / "five-keys";
+    { std::ofstream(folder) << "a file where the folder should be"; }
+    TestGame game({{"a", sceneA}}, folder);
+    game.load(0);
+    EXPECT_EQ(game->saveProblem(), "");
+    for (int second = 0; second < 5; ++second) {
+        game->prefs().setInt("level3", second);
+        game->stepSeconds(1.1);
+    }
+    EXPECT_NE(game->saveProblem(), "");
+    EXPECT_EQ(game->log().count("warning: preferences: progress is not being kept: " + game->saveProblem()), 1u);
+    std::filesystem::remove(folder);
+    game->prefs().setInt("level3", 9);
+    game->stepSeconds(2.1);
+    EXPECT_EQ(game->saveProblem(), "");
+    EXPECT_EQ(onDisk(folder).getInt("level3"), 9);
 }
 
 }  // namespace
