@@ -50,6 +50,9 @@ class BoxCollider : public Collider {
 public:
     static void describe(TypeBuilder<BoxCollider>& t);
 
+    // Content, like isTrigger: the scene's collider index reads them when the
+    // collider is indexed (after colliders came or went) and `center` and
+    // `size` again whenever its object moves. Whether it is enabled may change at any time.
     Vec3 center{};
     Vec3 size{1, 1, 1};
 
