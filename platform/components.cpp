@@ -229,16 +229,18 @@ void AudioSource::describe(TypeBuilder<AudioSource>& t) {
     t.field("loop", &AudioSource::loop);
     t.field("playOnAwake", &AudioSource::playOnAwake);
     t.field("volume", &AudioSource::volume);
+    t.field("ignorePause", &AudioSource::ignorePause);
 }
 
 void AudioSource::awake() {
     if (playOnAwake) play();
 }
 
-// Sound plays in unscaled time: a paused game still finishes its sounds.
+// Game sounds play in scaled time and stand still while the game is paused;
+// the interface's sounds play in real time.
 void AudioSource::update() {
     if (!playing_) return;
-    playTime_ += engine().unscaledDeltaTime();
+    playTime_ += ignorePause ? engine().unscaledDeltaTime() : engine().deltaTime();
     if (clipLength > 0 && playTime_ >= clipLength) {
         if (loop) playTime_ = std::fmod(playTime_, clipLength);
         else playing_ = false;
@@ -248,6 +250,7 @@ void AudioSource::update() {
 void AudioSource::play() {
     playing_ = true;
     playTime_ = 0;
+    ++playCount_;
 }
 
 void AudioSource::stop() {
