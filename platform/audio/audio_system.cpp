@@ -57,7 +57,7 @@ void AudioSystem::openOutput() {
         if (open && renderSamples_) device = open(nullptr);
 #endif
     } else {
-        device = alcOpenDevice(nullptr);
+        device = alcOpenDevice(options_.deviceName.empty() ? nullptr : options_.deviceName.c_str());
     }
     if (!device) {
         engine_.log().write("sound: no sound device, the game plays silently");
@@ -189,7 +189,7 @@ int AudioSystem::clipIndex(const std::string& name) {
     return index;
 }
 
-void AudioSystem::start(Voice& voice, float offset) {
+void AudioSystem::start(Voice& voice, float offset, bool loop) {
     const ClipInfo& clip = bank_.clips()[static_cast<std::size_t>(voice.clip)];
     voice.pitch = 1;
     if (clip.vary) {
@@ -202,7 +202,7 @@ void AudioSystem::start(Voice& voice, float offset) {
     const unsigned s = voice.source;
     alSourceStop(s);
     alSourcei(s, AL_BUFFER, static_cast<ALint>(buffers_[static_cast<std::size_t>(voice.clip)]));
-    alSourcei(s, AL_LOOPING, clip.recipe.loop ? AL_TRUE : AL_FALSE);
+    alSourcei(s, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
     alSourcei(s, AL_SOURCE_RELATIVE, clip.spatial ? AL_FALSE : AL_TRUE);
     if (!clip.spatial) alSource3f(s, AL_POSITION, 0, 0, 0);
     alSourcef(s, AL_REFERENCE_DISTANCE, 1.5f);
@@ -210,7 +210,7 @@ void AudioSystem::start(Voice& voice, float offset) {
     alSourcef(s, AL_ROLLOFF_FACTOR, 1.0f);
     alSourcef(s, AL_PITCH, voice.pitch);
     const float length = clipLengths_[static_cast<std::size_t>(voice.clip)];
-    alSourcef(s, AL_SEC_OFFSET, clip.recipe.loop ? std::fmod(offset, length) : std::min(offset, length));
+    alSourcef(s, AL_SEC_OFFSET, loop ? std::fmod(offset, length) : std::min(offset, length));
     alSourcePlay(s);
 }
 
@@ -247,7 +247,7 @@ void AudioSystem::update() {
             const int side = clip.spatial ? sideOf(where) : 0;
             if (fresh) {
                 voice->playCount = source.playCount();
-                start(*voice, source.playTime());
+                start(*voice, source.playTime(), source.loop);
                 showCaption(component.id(), voice->clip, side);
             } else {
                 moveCaption(component.id(), side);

@@ -48,6 +48,7 @@ public:
     struct Options {
         Output output = Output::Device;
         int loopbackRate = 44100;
+        std::string deviceName;            // a device of the system by name; empty: the default
         std::filesystem::path soundsFile;  // content/sounds.json; empty: the engine's content folder
         // The stored settings (their keys are the game's; absent means on, 100, not muted).
         std::string captionsKey, volumeKey, mutedKey;
@@ -105,7 +106,7 @@ private:
     void followListener();
     Voice* voiceOf(uint64_t component);
     Voice* freeVoice();
-    void start(Voice& voice, float offset);
+    void start(Voice& voice, float offset, bool loop);
     void release(Voice& voice);
     int clipIndex(const std::string& name);
     int sideOf(Vec3 position) const;
