@@ -206,6 +206,7 @@ void Button::describe(TypeBuilder<Button>& t) {
 
 bool Button::click() {
     if (!isActiveAndEnabled() || !interactable) return false;
+    playSoundOn(&gameObject());  // the tap of the button's canvas
     auto bindings = onClick;  // a handler may change the button
     for (const auto& binding : bindings) binding.invoke();
     return true;
@@ -259,6 +260,14 @@ void AudioSource::stop() {
 }
 
 bool AudioSource::isPlaying() const { return playing_ && isActiveAndEnabled(); }
+
+void playSoundOn(GameObject* object) {
+    for (; object; object = object->parent())
+        if (auto* source = object->getComponent<AudioSource>()) {
+            source->play();
+            return;
+        }
+}
 FK_REGISTER_COMPONENT(AudioSource);
 
 // ---- animation and effects -----------------------------------------------------

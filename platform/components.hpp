@@ -157,6 +157,11 @@ private:
     int playCount_ = 0;
 };
 
+// Plays the audio source of an object, or of the nearest of its parents that
+// has one: how a door, a button, a footfall or a falling lock is heard, the
+// content choosing the sound. Nothing happens without a source.
+void playSoundOn(GameObject* object);
+
 class Animator : public Component {
 public:
     static void describe(TypeBuilder<Animator>& t);

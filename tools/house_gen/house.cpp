@@ -143,6 +143,14 @@ json audio(const std::string& clip, double length, bool loop, bool playOnAwake, 
     return c;
 }
 
+// The footstep a floor makes, by what it is made of.
+json stepsOn(const std::string& floor) {
+    auto has = [&](const char* word) { return floor.find(word) != std::string::npos; };
+    if (has("tile") || has("linoleum")) return audio("steps on tiles", 0.35, false, false);
+    if (has("stone") || has("flag") || has("concrete")) return audio("steps on stone", 0.4, false, false);
+    return audio("steps on boards", 0.4, false, false);
+}
+
 void add(json& parent, json child) { parent["children"].push_back(std::move(child)); }
 
 // ---- printing ----------------------------------------------------------------------
@@ -599,7 +607,8 @@ private:
                                             {"lookSpeed", 2},
                                             {"radius", 0.3},
                                             {"height", 1.8},
-                                            {"stepHeight", 0.35}}});
+                                            {"stepHeight", 0.35}},
+                                       json{{"type", "Footsteps"}, {"stride", 1.3}}});
         json eye = object("First Person Camera");
         eye["tag"] = "MainCamera";
         eye["position"] = vec(0, 1.6, 0);
@@ -626,8 +635,12 @@ private:
                                                 {"hand", "Hand"},
                                                 {"switchTime", 0.5},
                                                 {"noBatteriesMessage", "NoBatteries"},
-                                                {"messageTime", 2}},
-                                           mesh("flashlight", "black rubber")});
+                                                {"messageTime", 2},
+                                                {"batterySound", "Battery Slot"}},
+                                           mesh("flashlight", "black rubber"), audio("flashlight click", 0.15, false, false)});
+        json slot = object("Battery Slot");
+        slot["components"] = json::array({audio("battery click", 0.4, false, false)});
+        add(torch, std::move(slot));
         json beam = object("Flashlight Beam");
         beam["position"] = vec(0, 0, 0.15);
         beam["components"] = json::array({json{{"type", "Light"}, {"kind", "Spot"}, {"color", "#fff2d0"}, {"intensity", 1.4},
@@ -706,7 +719,7 @@ private:
             r["position"] = vec((a.x0 + a.x1) / 2, 0, (a.z0 + a.z1) / 2);
             json floor = object(room.name + " Floor");
             floor["position"] = vec(0, -0.1, 0);
-            floor["components"] = json::array({box({w, 0.2, d}), mesh("cube", room.floor)});
+            floor["components"] = json::array({box({w, 0.2, d}), mesh("cube", room.floor), stepsOn(room.floor)});
             json ceiling = object(room.name + " Ceiling");
             ceiling["position"] = vec(0, p_.height + 0.1, 0);
             ceiling["components"] = json::array({box({w, 0.2, d}), mesh("cube", "stained plaster")});
@@ -744,7 +757,8 @@ private:
         panel["position"] = vec(d.width / 2, h / 2, 0);
         panel["components"] = json::array({box({d.width - 0.02, h, thick}),
                                            json{{"type", "Door"}, {"hinge", d.name + " Hinge"}, {"openAngle", d.openAngle}, {"turnTime", 1}},
-                                           mesh("door", d.symbol == '1' || d.symbol == '2' ? "iron-banded oak" : "painted pine")});
+                                           mesh("door", d.symbol == '1' || d.symbol == '2' ? "iron-banded oak" : "painted pine"),
+                                           audio("door creak", 1.5, false, false)});
         if (d.symbol == '1' || d.symbol == '2') {
             const V3 lock = lockPlace(d);
             if (d.symbol == '1') {
@@ -755,7 +769,8 @@ private:
                 json shackle = object("Shackle");
                 shackle["tag"] = "Lockpart2";
                 shackle["position"] = vec(0, 0.14, 0);
-                shackle["components"] = json::array({json{{"type", "Rigidbody"}, {"useGravity", false}}, mesh("shackle", "rusty iron")});
+                shackle["components"] = json::array({json{{"type", "Rigidbody"}, {"useGravity", false}}, mesh("shackle", "rusty iron"),
+                                                     audio("padlock fall", 1.2, false, false)});
                 add(padlock, std::move(shackle));
                 add(panel, std::move(padlock));
             } else {
@@ -763,7 +778,7 @@ private:
                 screwLock["tag"] = "ScrewLock";
                 screwLock["position"] = vec(lock.x - d.width / 2, lock.y - h / 2, lock.z);
                 screwLock["components"] = json::array({box({0.24, 0.3, 0.1}, {}, false), json{{"type", "Rigidbody"}, {"useGravity", false}},
-                                                       mesh("screw plate", "brass")});
+                                                       mesh("screw plate", "brass"), audio("padlock fall", 1.2, false, false)});
                 add(panel, std::move(screwLock));
             }
         }
@@ -836,7 +851,7 @@ private:
 
     json key(const std::string& name) const {
         json o = object(name);
-        o["components"] = json::array({box({0.35, 0.2, 0.35}), mesh("key", "old brass")});
+        o["components"] = json::array({box({0.35, 0.2, 0.35}), mesh("key", "old brass"), audio("key chime", 1.5, false, false)});
         return o;
     }
 
@@ -995,6 +1010,7 @@ private:
                                                     {"radius", 0.4},
                                                     {"arriveDistance", 0.3}},
                                                json{{"type", "EnemyRules"}},
+                                               json{{"type", "Footsteps"}, {"stride", 1.6}, {"source", "Steps " + std::to_string(n)}},
                                                box({0.8, 2.0, 0.8}, {0, 1.0, 0}),
                                                json{{"type", "Animator"}, {"states", json::array({"Look Around", "Roar", "Walk"})}, {"defaultState", "Walk"}},
                                                mesh("monster", "grey hide")});
@@ -1002,6 +1018,9 @@ private:
             growl["position"] = vec(0, 1.7, 0);
             growl["components"] = json::array({audio("growl", 4, true, true, 0.6)});
             add(enemy, std::move(growl));
+            json steps = object("Steps " + std::to_string(n));
+            steps["components"] = json::array({audio("monster steps", 0.6, false, false)});
+            add(enemy, std::move(steps));
             add(lair, std::move(enemy));
             add(all, std::move(lair));
         }
@@ -1099,7 +1118,10 @@ private:
 
     static json canvas(const std::string& name, int order) {
         json o = object(name);
-        o["components"] = json::array({json{{"type", "Canvas"}, {"sortOrder", order}}, rect(960, 540, 1920, 1080)});
+        // Its buttons tap as they are pressed, also in a paused game.
+        json tap = audio("tap", 0.08, false, false);
+        tap["ignorePause"] = true;
+        o["components"] = json::array({json{{"type", "Canvas"}, {"sortOrder", order}}, rect(960, 540, 1920, 1080), tap});
         return o;
     }
     static json element(const std::string& name, double x, double y, double w, double h, std::vector<json> components = {}) {
