@@ -24,7 +24,11 @@ void Footsteps::update() {
     if (d > 3 * stride) return;  // set down elsewhere
     walked_ += d;
     // Half a stride in, the first step: a walk starts with a footfall.
-    if (walked_ >= stride || (steps_ == 0 && walked_ >= stride / 2)) {
+    if (!stepped_ && walked_ >= stride / 2) {
+        walked_ -= stride / 2;
+        stepped_ = true;
+        step();
+    } else if (walked_ >= stride) {
         walked_ = std::fmod(walked_, stride);
         step();
     }

@@ -31,6 +31,7 @@ private:
     Vec3 last_{};
     float walked_ = 0;
     int steps_ = 0;
+    bool stepped_ = false;
 };
 
 }  // namespace fk
