@@ -1222,6 +1222,11 @@ private:
                                        {"page01", "page01"},
                                        {"page02", "page02"},
                                        {"PausePanel", "PausePanel"}});
+        c["components"].push_back(json{{"type", "SoundSettings"},
+                                       {"panel", "SoundPanel"},
+                                       {"captionsText", "SoundCaptionsButton Caption"},
+                                       {"soundText", "SoundOnOffButton Caption"},
+                                       {"volumeText", "SoundVolume"}});
         auto ui = [](const std::string& handler) { return json::array({binding("UI", "uiscript", handler)}); };
         auto panel = [](const std::string& name, const std::string& title) {
             json o = element(name, 960, 540, 1000, 760, {image("ui/panel")});
@@ -1289,11 +1294,26 @@ private:
         add(failed, panelButton("FailHomeButton", "Main menu", 960, 420, ui("home")));
         add(c, std::move(failed));
         json pause = panel("PausePanel", "Paused");
-        add(pause, panelButton("ResumeButton", "Resume", 960, 640, ui("Resume")));
-        add(pause, panelButton("PauseRestartButton", "Restart", 960, 510, ui("restart")));
-        add(pause, panelButton("BackToMainButton", "Chapters", 960, 380, ui("backtomain")));
-        add(pause, panelButton("PauseHomeButton", "Main menu", 960, 250, ui("home")));
+        add(pause, panelButton("ResumeButton", "Resume", 960, 680, ui("Resume")));
+        add(pause, panelButton("PauseRestartButton", "Restart", 960, 565, ui("restart")));
+        add(pause, panelButton("BackToMainButton", "Chapters", 960, 450, ui("backtomain")));
+        add(pause, panelButton("PauseHomeButton", "Main menu", 960, 335, ui("home")));
+        auto sound = [](const std::string& handler) { return json::array({binding("UI", "SoundSettings", handler)}); };
+        add(pause, panelButton("PauseSoundButton", "Sound", 960, 220, sound("Open")));
         add(c, std::move(pause));
+        // The sound settings, over the pause menu.
+        json settings = panel("SoundPanel", "Sound");
+        add(settings, panelButton("SoundCaptionsButton", "Captions: on", 960, 660, sound("ToggleCaptions")));
+        add(settings, panelButton("SoundOnOffButton", "Sound: on", 960, 530, sound("ToggleSound")));
+        json down = element("SoundVolumeDown", 690, 400, 110, 110, {image("ui/button"), button(sound("VolumeDown"))});
+        add(down, label("SoundVolumeDown Caption", "-", 48, 690, 400, 100, 90));
+        add(settings, std::move(down));
+        add(settings, label("SoundVolume", "Volume: 100%", 40, 960, 400, 380, 90));
+        json up = element("SoundVolumeUp", 1230, 400, 110, 110, {image("ui/button"), button(sound("VolumeUp"))});
+        add(up, label("SoundVolumeUp Caption", "+", 48, 1230, 400, 100, 90));
+        add(settings, std::move(up));
+        add(settings, panelButton("SoundBackButton", "Back", 960, 250, sound("Close")));
+        add(c, std::move(settings));
         json still = element("KitPausePanel", 960, 540, 600, 200, {image("ui/panel")});
         still["active"] = false;
         add(still, label("KitPausePanel Text", "Holding still. Tap pause to go on.", 36, 960, 540, 560, 120));

@@ -1,0 +1,75 @@
+#include "menus/soundsettings.hpp"
+
+#include <algorithm>
+
+#include "platform/components.hpp"
+#include "platform/engine.hpp"
+#include "platform/reflection.hpp"
+#include "state/keys.hpp"
+
+namespace fk {
+
+void SoundSettings::describe(TypeBuilder<SoundSettings>& t) {
+    t.field("panel", &SoundSettings::panel);
+    t.field("captionsText", &SoundSettings::captionsText);
+    t.field("volumeText", &SoundSettings::volumeText);
+    t.field("soundText", &SoundSettings::soundText);
+    t.field("volumeStep", &SoundSettings::volumeStep);
+    t.handler("Open", &SoundSettings::Open);
+    t.handler("Close", &SoundSettings::Close);
+    t.handler("ToggleCaptions", &SoundSettings::ToggleCaptions);
+    t.handler("ToggleSound", &SoundSettings::ToggleSound);
+    t.handler("VolumeUp", &SoundSettings::VolumeUp);
+    t.handler("VolumeDown", &SoundSettings::VolumeDown);
+}
+
+void SoundSettings::start() { show(); }
+
+void SoundSettings::Open() {
+    if (GameObject* p = panel.get()) p->setActive(true);
+    show();
+}
+
+void SoundSettings::Close() {
+    if (GameObject* p = panel.get()) p->setActive(false);
+}
+
+bool SoundSettings::captionsOn() const {
+    const PreferenceStore& prefs = engine().prefs();
+    return !prefs.hasKey(keys::captions) || prefs.getInt(keys::captions) != 0;
+}
+
+int SoundSettings::volume() const {
+    const PreferenceStore& prefs = engine().prefs();
+    return prefs.hasKey(keys::soundVolume) ? std::clamp(prefs.getInt(keys::soundVolume), 0, 100) : 100;
+}
+
+bool SoundSettings::muted() const { return engine().prefs().getInt(keys::soundMuted) != 0; }
+
+void SoundSettings::ToggleCaptions() {
+    engine().prefs().setInt(keys::captions, captionsOn() ? 0 : 1);
+    show();
+}
+
+void SoundSettings::ToggleSound() {
+    engine().prefs().setInt(keys::soundMuted, muted() ? 0 : 1);
+    show();
+}
+
+void SoundSettings::VolumeUp() { setVolume(volume() + volumeStep); }
+void SoundSettings::VolumeDown() { setVolume(volume() - volumeStep); }
+
+void SoundSettings::setVolume(int percent) {
+    engine().prefs().setInt(keys::soundVolume, std::clamp(percent, 0, 100));
+    show();
+}
+
+void SoundSettings::show() {
+    if (Text* t = captionsText.get()) t->text = std::string("Captions: ") + (captionsOn() ? "on" : "off");
+    if (Text* t = volumeText.get()) t->text = "Volume: " + std::to_string(volume()) + "%";
+    if (Text* t = soundText.get()) t->text = std::string("Sound: ") + (muted() ? "off" : "on");
+}
+
+FK_REGISTER_COMPONENT(SoundSettings);
+
+}  // namespace fk
