@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "app/runner.hpp"
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace fk {
 

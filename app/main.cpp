@@ -21,10 +21,10 @@
 
 #include "app/console.hpp"
 #include "app/runner.hpp"
-#include "app/soak.hpp"
-#include "platform/address_opener.hpp"
+#include "app/soak/soak.hpp"
 #include "platform/audio/sound_bank.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/services/address_opener.hpp"
 
 namespace {
 

@@ -5,11 +5,12 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/first_person.hpp"
-#include "platform/reflection.hpp"
-#include "platform/touch_controls.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/kits/first_person.hpp"
+#include "platform/kits/screen_taps.hpp"
+#include "platform/engine/reflection.hpp"
+#include "platform/kits/touch_controls.hpp"
 
 namespace fk {
 
@@ -251,6 +252,28 @@ bool ScriptRunner::execute(Line& line) {
         Button* button = object->getComponent<Button>();
         if (!button) fail(n, "object " + inQuotes(line[1]) + " has no button");
         else button->click();
+        return true;
+    }
+    if (command == "tap") {
+        // A finger at the middle of the element: whatever is drawn on top
+        // there takes it, as in the window (a lock or a panel over a button
+        // keeps the button from the tap).
+        if (!needs(2, "tap NAME")) return false;
+        if (checking_) return true;
+        GameObject* object = needObject(line[1]);
+        if (!object) return true;
+        const auto rect = rectOf(*object);
+        if (!rect) {
+            fail(n, "object " + inQuotes(line[1]) + " is not on the screen");
+            return true;
+        }
+        const TapTarget target = tapAt(engine_, rect->centreX(), rect->centreY());
+        if (target.button) {
+            target.button->click();
+        } else if (target.touch) {
+            engine_.input().press(target.touch->controlName());
+            engine_.input().release(target.touch->controlName());
+        }
         return true;
     }
     if (command == "call") {

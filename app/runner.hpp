@@ -15,6 +15,8 @@
 //   frames N, wait S         play N frames, or S seconds of frames
 //   seed N                   seed the random generator
 //   press NAME               click the button on that object
+//   tap NAME                 a finger at the middle of that object on the screen: the
+//                            button or touch control drawn on top there takes it
 //   call TYPE HANDLER [INT]  call a handler of the first live component of that type
 //   hold CONTROL             put a finger on a touch control and keep it there
 //   release CONTROL          lift the finger from a held control; on one not

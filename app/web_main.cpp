@@ -2,8 +2,8 @@
 // page at /content and preferences stay in memory.
 #include <cstdio>
 
-#include "platform/address_opener.hpp"
-#include "platform/engine.hpp"
+#include "platform/services/address_opener.hpp"
+#include "platform/engine/engine.hpp"
 
 int main() {
     fk::Engine::Options options;

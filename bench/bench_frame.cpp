@@ -17,11 +17,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/alloc_counter.hpp"
-#include "platform/engine.hpp"
-#include "platform/enemy.hpp"
-#include "platform/first_person.hpp"
-#include "platform/interaction_kit.hpp"
+#include "alloc_counter.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/kits/enemy.hpp"
+#include "platform/kits/first_person.hpp"
+#include "platform/kits/interaction_kit.hpp"
 #include "state/keys.hpp"
 
 namespace fk {

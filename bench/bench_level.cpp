@@ -17,11 +17,11 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include "bench/alloc_counter.hpp"
+#include "alloc_counter.hpp"
 #include "level/raycastscript.hpp"
-#include "platform/components.hpp"
-#include "platform/enemy.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/kits/enemy.hpp"
+#include "platform/engine/engine.hpp"
 #include "state/keys.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "bench/alloc_counter.hpp"
-#include "platform/preference_store.hpp"
+#include "alloc_counter.hpp"
+#include "platform/services/preference_store.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "components/ClearPreferencesOnStart.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/reflection.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/reflection.hpp"
 
 namespace fk {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Erases the whole preference store when its scene starts: the game's keys
 // and the kits' entries alike.
-#include "platform/object.hpp"
+#include "platform/engine/object.hpp"
 
 namespace fk {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Keeps its object alive across scene loads; every later copy of it removes
 // its own object as soon as it wakes.
-#include "platform/object.hpp"
+#include "platform/engine/object.hpp"
 
 namespace fk {
 

@@ -1,8 +1,8 @@
 #include "components/FullscreenSprite.hpp"
 
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/reflection.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/reflection.hpp"
 
 namespace fk {
 

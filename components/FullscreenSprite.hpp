@@ -1,7 +1,7 @@
 #pragma once
 // Scales its object's sprite, once, so that it exactly fills the main
 // camera's view whatever the screen's shape.
-#include "platform/object.hpp"
+#include "platform/engine/object.hpp"
 
 namespace fk {
 

@@ -1,8 +1,8 @@
 #include "components/InventoryBackEquipButtons.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/interaction_kit.hpp"
-#include "platform/reflection.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/kits/interaction_kit.hpp"
+#include "platform/engine/reflection.hpp"
 
 namespace fk {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The Back and Equip buttons of the kit's inventory view.
-#include "platform/object.hpp"
+#include "platform/engine/object.hpp"
 
 namespace fk {
 

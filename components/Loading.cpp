@@ -1,7 +1,7 @@
 #include "components/Loading.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/reflection.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/reflection.hpp"
 
 namespace fk {
 

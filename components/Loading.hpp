@@ -1,7 +1,7 @@
 #pragma once
 // Turns the spinner of a loading overlay, in scaled time.
-#include "platform/components.hpp"
-#include "platform/object.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/object.hpp"
 
 namespace fk {
 

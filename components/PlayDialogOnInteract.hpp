@@ -1,7 +1,7 @@
 #pragma once
 // Starts a kit dialog when the player talks to the object ("Talk" from the
 // kit's ray), unless one is running.
-#include "platform/object.hpp"
+#include "platform/engine/object.hpp"
 
 namespace fk {
 

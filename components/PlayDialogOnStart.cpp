@@ -1,9 +1,9 @@
 #include "components/PlayDialogOnStart.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/interaction_kit.hpp"
-#include "platform/kit_objects.hpp"
-#include "platform/reflection.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/kits/interaction_kit.hpp"
+#include "platform/kits/kit_objects.hpp"
+#include "platform/engine/reflection.hpp"
 
 namespace fk {
 

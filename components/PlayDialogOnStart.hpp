@@ -1,6 +1,6 @@
 #pragma once
 // Starts a kit dialog as soon as the scene starts.
-#include "platform/object.hpp"
+#include "platform/engine/object.hpp"
 
 namespace fk {
 

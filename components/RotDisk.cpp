@@ -1,8 +1,8 @@
 #include "components/RotDisk.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/reflection.hpp"
-#include "platform/touch_controls.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/reflection.hpp"
+#include "platform/kits/touch_controls.hpp"
 
 namespace fk {
 

@@ -1,6 +1,6 @@
 #pragma once
 // A puzzle disk that the player turns by dragging up and down on it.
-#include "platform/object.hpp"
+#include "platform/engine/object.hpp"
 
 namespace fk {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The Back, Next and Exit buttons of the kit's text-page viewer.
-#include "platform/object.hpp"
+#include "platform/engine/object.hpp"
 
 namespace fk {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/reflection.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/reflection.hpp"
 #include "state/scenes.hpp"
 
 namespace fk {

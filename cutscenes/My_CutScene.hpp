@@ -3,8 +3,8 @@
 // skip button shows after 5 s, and 80.7 s in the main menu takes over.
 #include <string_view>
 
-#include "platform/object.hpp"
-#include "platform/sequence.hpp"
+#include "platform/engine/object.hpp"
+#include "platform/engine/sequence.hpp"
 
 namespace fk {
 

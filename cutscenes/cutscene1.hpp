@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math.hpp"
-#include "platform/object.hpp"
-#include "platform/sequence.hpp"
+#include "platform/engine/math.hpp"
+#include "platform/engine/object.hpp"
+#include "platform/engine/sequence.hpp"
 
 namespace fk {
 

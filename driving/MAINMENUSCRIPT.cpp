@@ -1,7 +1,7 @@
 #include "driving/MAINMENUSCRIPT.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/reflection.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/reflection.hpp"
 #include "state/keys.hpp"
 #include "state/scenes.hpp"
 

@@ -3,7 +3,7 @@
 // on to the drive.
 #include <string_view>
 
-#include "platform/object.hpp"
+#include "platform/engine/object.hpp"
 
 namespace fk {
 

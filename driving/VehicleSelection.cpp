@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "platform/engine.hpp"
-#include "platform/reflection.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/reflection.hpp"
 #include "state/keys.hpp"
 
 namespace fk {

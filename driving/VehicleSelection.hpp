@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/components.hpp"
-#include "platform/object.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/object.hpp"
 
 namespace fk {
 

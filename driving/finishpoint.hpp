@@ -3,7 +3,7 @@
 // volume, the level-complete panel shows, the driving controls go and
 // chapter one starts over from its first level.
 #include "menus/uiscript.hpp"
-#include "platform/object.hpp"
+#include "platform/engine/object.hpp"
 
 namespace fk {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/engine.hpp"
-#include "platform/reflection.hpp"
-#include "platform/vehicle.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/reflection.hpp"
+#include "platform/kits/vehicle.hpp"
 #include "state/keys.hpp"
 
 namespace fk {

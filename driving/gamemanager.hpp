@@ -1,7 +1,7 @@
 #pragma once
 // Sits in a driving scene and, when it starts, applies the stored steering
 // scheme to the scene's shared vehicle settings.
-#include "platform/object.hpp"
+#include "platform/engine/object.hpp"
 
 namespace fk {
 

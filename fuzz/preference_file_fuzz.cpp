@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/preference_store.hpp"
+#include "platform/services/preference_store.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "app/runner.hpp"
-#include "fuzz/shipped_engine.hpp"
-#include "platform/engine.hpp"
+#include "shipped_engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/shipped_engine.hpp"
-#include "platform/engine.hpp"
-#include "platform/scene.hpp"
-#include "platform/scene_loader.hpp"
+#include "shipped_engine.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/scene.hpp"
+#include "platform/engine/scene_loader.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

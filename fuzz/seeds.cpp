@@ -11,8 +11,8 @@
 #include <set>
 #include <string>
 
-#include "platform/preference_store.hpp"
-#include "platform/reflection.hpp"
+#include "platform/services/preference_store.hpp"
+#include "platform/engine/reflection.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // One engine over the game's own content, made at the first input and kept
 // for the fuzz target's whole run.
-#include "platform/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace fk::fuzzing {
 

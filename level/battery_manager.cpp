@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/interaction_kit.hpp"
-#include "platform/reflection.hpp"
-#include "platform/touch_controls.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/kits/interaction_kit.hpp"
+#include "platform/engine/reflection.hpp"
+#include "platform/kits/touch_controls.hpp"
 #include "state/keys.hpp"
 
 namespace fk {
@@ -51,6 +51,10 @@ void FlashlightBatteryManager::start() {
     }
     // 3. One point every 8 seconds, whatever the scene says.
     drainPeriod = 8;
+    // A level can only start empty after it was lost to the dark: without a
+    // fresh charge every retry would be lost in its first frame until the
+    // game is started anew. Any other charge carries over from the last level.
+    if (kit.batteryLife <= 0) kit.batteryLife = KitState{}.batteryLife;
     // The charge carries over from the last level: show it now, not only
     // when the next point drains.
     showLife();

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/assets.hpp"
-#include "platform/kit_objects.hpp"
+#include "platform/engine/assets.hpp"
+#include "platform/kits/kit_objects.hpp"
 
 namespace fk {
 

@@ -1,7 +1,7 @@
 #include "level/enemy_rules.hpp"
 
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
 #include "state/keys.hpp"
 
 namespace fk {

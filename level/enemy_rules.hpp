@@ -3,8 +3,8 @@
 // sounds "Sound" and "Sound1", and the catch. When the enemy has circled the
 // player for one strafe-swap countdown it writes 1 under "dead", and the
 // level controller plays the caught sequence.
-#include "platform/enemy.hpp"
-#include "platform/reflection.hpp"
+#include "platform/kits/enemy.hpp"
+#include "platform/engine/reflection.hpp"
 
 namespace fk {
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "level/raycastscript.hpp"
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/kit_objects.hpp"
-#include "platform/reflection.hpp"
-#include "platform/touch_controls.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/kits/kit_objects.hpp"
+#include "platform/engine/reflection.hpp"
+#include "platform/kits/touch_controls.hpp"
 #include "state/keys.hpp"
 
 namespace fk {

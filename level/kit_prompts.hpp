@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/interaction_kit.hpp"
+#include "platform/kits/interaction_kit.hpp"
 
 namespace fk {
 

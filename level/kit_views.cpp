@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/reflection.hpp"
-#include "platform/touch_controls.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/reflection.hpp"
+#include "platform/kits/touch_controls.hpp"
 #include "state/keys.hpp"
 #include "state/level_flags.hpp"
 
@@ -42,6 +42,11 @@ void InventoryManager::describe(TypeBuilder<InventoryManager>& t) { describeInve
 
 void InventoryManager::whileViewOpen() {
     Engine& e = engine();
+    if (!taken_) {
+        GameObject* pauseButton = e.find("pause");
+        const TouchButton* button = pauseButton ? pauseButton->getComponent<TouchButton>() : nullptr;
+        taken_ = Taken{gamePad.get() && gamePad->activeSelf(), button && button->enabled, e.prefs().getInt(keys::pause)};
+    }
     e.log().write("inventory view open");
     if (GameObject* pad = gamePad.get()) pad->setActive(false);
     enableJoystick(e, false);
@@ -66,6 +71,13 @@ void InventoryManager::whileViewShut() {
     Engine& e = engine();
     if (GameObject* view = inventoryView.get()) view->setActive(false);
     enableJoystick(e, true);
+    // Just closed: the player walks and pauses again, and the prompts grey as before.
+    if (taken_) {
+        if (GameObject* pad = gamePad.get()) pad->setActive(taken_->gamePadShown);
+        showTouchButton(e, "pause", taken_->pauseButtonShown);
+        e.prefs().setInt(keys::pause, taken_->pause);
+        taken_.reset();
+    }
 }
 
 FK_REGISTER_COMPONENT(InventoryManager);

@@ -2,7 +2,10 @@
 // The game's rules on the interaction kit's pause key and inventory view:
 // both tell the level's prompts, through the stored "pause", that play is
 // interrupted, and the inventory view shows the keys collected so far.
-#include "platform/interaction_kit.hpp"
+#include <cstdint>
+#include <optional>
+
+#include "platform/kits/interaction_kit.hpp"
 
 namespace fk {
 
@@ -28,6 +31,16 @@ public:
 protected:
     void whileViewOpen() override;
     void whileViewShut() override;
+
+private:
+    // What opening the view took away, given back when it closes: the game
+    // pad, the kit's pause button and the stored "pause" as they were.
+    struct Taken {
+        bool gamePadShown;
+        bool pauseButtonShown;
+        int32_t pause;
+    };
+    std::optional<Taken> taken_;
 };
 
 }  // namespace fk

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "menus/uiscript.hpp"
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/reflection.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/reflection.hpp"
 #include "state/keys.hpp"
 #include "state/scenes.hpp"
 
@@ -49,6 +49,10 @@ constexpr std::array<GazeTarget, 2> screwTargets = {{
     {"Screw", "Screw", false},
     {"Lock2", "Lock2", false},
 }};
+
+// The level positions whose objectives are the hammer and the screwdriver.
+constexpr int hammerLevel = 2;
+constexpr int screwdriverLevel = 3;
 
 // Keys 1 ... 4 by level position: the token that names each and its object.
 constexpr std::array<std::string_view, 4> keyTokens = {"key1", "key2", "key3", "key4"};
@@ -146,6 +150,23 @@ void raycastscript::setUpLevel(Chapter chapter) {
     if (GameObject* key = field(keyField(level), "key" + std::to_string(level))) key->setActive(true);
     for (int before = 1; before < level; ++before) objective(before) = true;
     if (GameObject* enemy = element(enemies, static_cast<std::size_t>(level - 1), "enemies")) enemy->setActive(true);
+    restoreToolsOfEarlierLevels(level);
+}
+
+// A level past the hammer's or the screwdriver's level was reached with that
+// tool in hand, whatever the stored tools say now: the other chapter's end
+// puts both back ("Null") while this chapter may still need them, and its
+// locks must stay open to the tools, or the level cannot be won.
+void raycastscript::restoreToolsOfEarlierLevels(int level) {
+    Engine& e = engine();
+    const PreferenceStore& prefs = e.prefs();
+    if (level > hammerLevel && prefs.getString(keys::Hammer) != values::Pick)
+        if (GameObject* padlock = e.findWithTag("Lock"))
+            if (auto* box = padlock->getComponent<BoxCollider>()) box->enabled = true;
+    const std::string& screw = prefs.getString(keys::Screw);
+    if (level > screwdriverLevel && screw != values::Find && screw != values::Broke)
+        if (GameObject* screwLock = e.findWithTag("ScrewLock"))
+            if (auto* box = screwLock->getComponent<BoxCollider>()) box->enabled = true;
 }
 
 // ---- every frame -------------------------------------------------------------
@@ -201,6 +222,10 @@ void raycastscript::openbox() {
     Engine& e = engine();
     PreferenceStore& prefs = e.prefs();
     const std::string& token = prefs.getString(keys::Trap);
+    // The level is won once: a second press, in the same frame or later,
+    // would advance the flags again (skipping a level) and a second success
+    // sequence could stop time after Next has set it going.
+    if (objectiveTaken) return;
 
     if (token == "tb") {
         if (Name == scenes::chapterTwoIndex || Name == scenes::chapterOneIndex) {
@@ -212,6 +237,7 @@ void raycastscript::openbox() {
             if (Name == scenes::chapterTwoIndex)
                 if (GameObject* box = e.find(treasureBoxName))
                     if (auto* collider = box->getComponent<BoxCollider>()) collider->enabled = false;
+            objectiveTaken = true;
             startSequence(delay1());
         }
     }
@@ -221,6 +247,7 @@ void raycastscript::openbox() {
         B5 = true;
         e.log().write("key 5 pakr li");
         hideMarker();
+        objectiveTaken = true;
         startSequence(delay1());
     }
     if (token == "Hammer") {
@@ -232,6 +259,7 @@ void raycastscript::openbox() {
         if (GameObject* hammer = e.find("Hammer"))
             if (auto* box = hammer->getComponent<BoxCollider>()) box->enabled = false;
         hideMarker();
+        objectiveTaken = true;
         startSequence(GC());
     }
     if (token == "Lock") {
@@ -248,6 +276,7 @@ void raycastscript::openbox() {
         hideMarker();
         if (GameObject* screwdriver = e.find("Screw"))
             if (auto* box = screwdriver->getComponent<BoxCollider>()) box->enabled = false;
+        objectiveTaken = true;
         startSequence(GC());
     }
     if (token == "Lock2") {
@@ -264,6 +293,7 @@ void raycastscript::takeKey(int levelPosition) {
     playPickupFlight(keyObjectNames[static_cast<std::size_t>(levelPosition - 1)], false);
     playSoundOn(engine().find(keyObjectNames[static_cast<std::size_t>(levelPosition - 1)]));  // its chime
     hideMarker();
+    objectiveTaken = true;
     startSequence(GC());
 }
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/object.hpp"
-#include "platform/sequence.hpp"
+#include "platform/engine/object.hpp"
+#include "platform/engine/sequence.hpp"
 #include "state/level_flags.hpp"
 
 namespace fk {
@@ -30,6 +30,7 @@ public:
 
 private:
     bool EmptyFalse = false;  // the treasure box is open: the gaze is over
+    bool objectiveTaken = false;  // the level's key, tool or box has been taken
 
 public:
     std::vector<Ref<GameObject>> finish;  // caught scenes, one per level position
@@ -78,6 +79,7 @@ private:
     // The chapter whose flags this scene's end sequences move: by build index.
     std::optional<Chapter> sceneChapter() const;
     void setUpLevel(Chapter chapter);
+    void restoreToolsOfEarlierLevels(int level);
     bool& objective(int levelPosition);
     Ref<GameObject>& keyField(int levelPosition);
     // An element of an object array, or null (logged) when the content holds none there.

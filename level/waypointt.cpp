@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/reflection.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/reflection.hpp"
 #include "state/keys.hpp"
 #include "state/level_flags.hpp"
 

@@ -3,7 +3,7 @@
 // distance to it in whole units, shown while the key is in front of the camera.
 #include <vector>
 
-#include "platform/object.hpp"
+#include "platform/engine/object.hpp"
 
 namespace fk {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The chapter selection: a chapter chosen is stored and its level selection opens.
-#include "platform/object.hpp"
+#include "platform/engine/object.hpp"
 
 namespace fk {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "menus/scene_lookup.hpp"
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/reflection.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/reflection.hpp"
 #include "state/keys.hpp"
 
 namespace fk {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/assets.hpp"
-#include "platform/object.hpp"
-#include "platform/sequence.hpp"
+#include "platform/engine/assets.hpp"
+#include "platform/engine/object.hpp"
+#include "platform/engine/sequence.hpp"
 
 namespace fk {
 

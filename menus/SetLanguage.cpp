@@ -1,9 +1,9 @@
 #include "menus/SetLanguage.hpp"
 
 #include "menus/uiscript.hpp"
-#include "platform/engine.hpp"
-#include "platform/localization.hpp"
-#include "platform/reflection.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/services/localization.hpp"
+#include "platform/engine/reflection.hpp"
 
 namespace fk {
 

@@ -3,7 +3,7 @@
 // and closes the panel.
 #include <string>
 
-#include "platform/object.hpp"
+#include "platform/engine/object.hpp"
 
 namespace fk {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/engine.hpp"
-#include "platform/reflection.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/reflection.hpp"
 #include "state/keys.hpp"
 
 namespace fk {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/object.hpp"
+#include "platform/engine/object.hpp"
 #include "state/level_flags.hpp"
 
 namespace fk {

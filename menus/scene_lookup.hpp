@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace fk::menus {
 

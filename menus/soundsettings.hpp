@@ -5,7 +5,7 @@
 // where the sound reads them; it knows nothing of the sound itself.
 #include <string>
 
-#include "platform/object.hpp"
+#include "platform/engine/object.hpp"
 
 namespace fk {
 

@@ -1,12 +1,12 @@
 #include "menus/uiscript.hpp"
 
 #include "menus/scene_lookup.hpp"
-#include "platform/address_opener.hpp"
-#include "platform/advertising.hpp"
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/reflection.hpp"
-#include "platform/settings.hpp"
+#include "platform/services/address_opener.hpp"
+#include "platform/services/advertising.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/reflection.hpp"
+#include "platform/engine/settings.hpp"
 #include "state/keys.hpp"
 #include "state/scenes.hpp"
 

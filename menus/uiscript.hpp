@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/object.hpp"
-#include "platform/sequence.hpp"
+#include "platform/engine/object.hpp"
+#include "platform/engine/sequence.hpp"
 #include "state/level_flags.hpp"
 
 namespace fk {

@@ -1,7 +1,7 @@
 #pragma once
 // The two chapters' level flags: five stored integers each, of which the
 // current level's holds 1.
-#include "platform/preference_store.hpp"
+#include "platform/services/preference_store.hpp"
 
 namespace fk {
 

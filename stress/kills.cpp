@@ -37,7 +37,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/preference_store.hpp"
+#include "platform/services/preference_store.hpp"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <AL/alext.h>
 #endif
 
-#include "platform/components.hpp"
-#include "platform/enemy.hpp"
-#include "platform/engine.hpp"
-#include "platform/localization.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/kits/enemy.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/services/localization.hpp"
 
 namespace fk::audio {
 namespace {

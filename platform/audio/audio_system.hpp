@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/audio/sound_bank.hpp"
-#include "platform/math.hpp"
+#include "platform/engine/math.hpp"
 
 namespace fk {
 class Engine;

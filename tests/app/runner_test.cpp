@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/runner.hpp"
-#include "platform/components.hpp"
-#include "platform/touch_controls.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/kits/touch_controls.hpp"
 #include "support/game_fixture.hpp"
 #include "support/probe.hpp"
 

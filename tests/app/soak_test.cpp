@@ -6,10 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/soak.hpp"
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/reflection.hpp"
+#include "app/soak/soak.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/reflection.hpp"
 #include "state/keys.hpp"
 #include "state/level_flags.hpp"
 #include "support/game_fixture.hpp"

@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/audio/audio_system.hpp"
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/localization.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/services/localization.hpp"
 #include "state/keys.hpp"
 #include "support/game_fixture.hpp"
 
@@ -20,7 +20,7 @@ namespace {
 
 using audio::AudioSystem;
 
-const std::filesystem::path contentDir = FIVEKEYS_CONTENT_DIR;
+const std::filesystem::path contentDir = Engine::defaultContentDir();
 
 audio::SoundBank contentBank() {
     audio::SoundBank bank;

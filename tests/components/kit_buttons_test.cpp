@@ -5,9 +5,9 @@
 #include "components/PlayDialogOnInteract.hpp"
 #include "components/RotDisk.hpp"
 #include "components/TextPageButtons.hpp"
-#include "platform/components.hpp"
-#include "platform/interaction_kit.hpp"
-#include "platform/kit_objects.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/kits/interaction_kit.hpp"
+#include "platform/kits/kit_objects.hpp"
 #include "support/game_fixture.hpp"
 
 namespace fk::test {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "components/Empty.hpp"
-#include "platform/components.hpp"
+#include "platform/engine/components.hpp"
 #include "support/game_fixture.hpp"
 #include "support/probe.hpp"
 

@@ -3,12 +3,17 @@
 // button does something and every scene a button names is in the build.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/kit_objects.hpp"
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/kits/kit_objects.hpp"
 #include "state/keys.hpp"
 #include "state/level_flags.hpp"
 #include "state/scenes.hpp"
@@ -45,6 +50,18 @@ void forEveryScene(Check check) {
         SCOPED_TRACE(sceneLabel(engine, index));
         check(engine);
     }
+}
+
+// Nothing but the build's scenes lives in the scenes folder: a stray file
+// (a fuzzer's input, a scene left out of the build) is caught here.
+TEST(BuildContent, EveryFileInTheScenesFolderIsASceneOfTheBuild) {
+    const std::filesystem::path content = Engine::defaultContentDir();
+    std::ifstream in(content / "build.json");
+    const auto build = nlohmann::json::parse(in);
+    std::set<std::filesystem::path> named;
+    for (const auto& scene : build.at("scenes")) named.insert(content / scene.at("file").get<std::string>());
+    for (const auto& entry : std::filesystem::directory_iterator(content / "scenes"))
+        EXPECT_TRUE(named.contains(entry.path())) << entry.path() << " is not a scene named in build.json";
 }
 
 TEST(BuildContent, EverySceneOfTheBuildLoadsAndRunsWithoutAFault) {

@@ -10,11 +10,11 @@
 #include "driving/finishpoint.hpp"
 #include "driving/gamemanager.hpp"
 #include "menus/Exc_LevelSelection.hpp"
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/reflection.hpp"
-#include "platform/touch_controls.hpp"
-#include "platform/vehicle.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/reflection.hpp"
+#include "platform/kits/touch_controls.hpp"
+#include "platform/kits/vehicle.hpp"
 
 namespace fk {
 namespace {

@@ -8,7 +8,12 @@
 // or tag, which no loader can check: a missing one is silently skipped.
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <deque>
+#include <iostream>
+#include <functional>
+#include <set>
+#include <sstream>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -18,14 +23,14 @@
 
 #include "level/raycastscript.hpp"
 #include "menus/uiscript.hpp"
-#include "platform/components.hpp"
-#include "platform/enemy.hpp"
-#include "platform/engine.hpp"
-#include "platform/first_person.hpp"
-#include "platform/kit_objects.hpp"
-#include "platform/navigation.hpp"
-#include "platform/screen_taps.hpp"
-#include "platform/touch_controls.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/kits/enemy.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/kits/first_person.hpp"
+#include "platform/kits/kit_objects.hpp"
+#include "platform/kits/navigation.hpp"
+#include "platform/kits/screen_taps.hpp"
+#include "platform/kits/touch_controls.hpp"
 #include "state/keys.hpp"
 #include "state/level_flags.hpp"
 #include "state/scenes.hpp"
@@ -71,8 +76,18 @@ public:
     FirstPersonController& walker() { return *player().getComponent<FirstPersonController>(); }
     GameObject& eye() { return live("First Person Camera"); }
 
-    void step(int frames = 1) { engine_->stepFrames(frames); }
-    void run(double seconds) { engine_->stepSeconds(seconds); }
+    // Every frame passes through here, so that `afterFrame` sees each one.
+    void step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            engine_->stepFrames(1);
+            if (afterFrame) afterFrame();
+        }
+    }
+    void run(double seconds) {
+        const double end = engine_->unscaledTime() + seconds;
+        while (engine_->unscaledTime() + 1e-6 < end) step();
+    }
+    std::function<void()> afterFrame;
 
     // The monster of the level stays in its lair and hears nothing.
     void calmMonster() {
@@ -310,8 +325,10 @@ INSTANTIATE_TEST_SUITE_P(Houses, HousePlaythrough, ::testing::ValuesIn(houses), 
 // What the stored tools hold when a level starts depends on what came before
 // the chapter: nothing yet, or the end of either chapter (chapter one's end
 // leaves every tool and lock as it was, chapter two's puts the hammer and the
-// screwdriver back), and then on the chapter's own earlier levels.
-enum class Before { NewGame, ChapterOneFinished, ChapterTwoFinished };
+// screwdriver back), and then on the chapter's own earlier levels; or the
+// other chapter may have been finished midway through this one, putting back
+// the tools its earlier levels gave.
+enum class Before { NewGame, ChapterOneFinished, ChapterTwoFinished, ChapterTwoFinishedMidway };
 
 struct Tools {
     std::optional<std::string_view> hammer, lock, screw;
@@ -325,6 +342,7 @@ Tools toolsAtStart(Before before, int level) {
     if (level > 2) t.hammer = values::Pick;  // taken in level 2
     if (level > 3) t.lock = values::Broke, t.screw = values::Find;  // the padlock broken for the screwdriver in level 3
     if (level > 4) t.screw = values::Broke;  // the screw lock opened for key 4
+    if (before == Before::ChapterTwoFinishedMidway) t = {values::Null, values::Broke, values::Null};
     return t;
 }
 
@@ -335,7 +353,13 @@ struct LevelCase {
 };
 
 std::string beforeName(Before b) {
-    return b == Before::NewGame ? "NewGame" : b == Before::ChapterOneFinished ? "AfterChapterOne" : "AfterChapterTwo";
+    switch (b) {
+        case Before::NewGame: return "NewGame";
+        case Before::ChapterOneFinished: return "AfterChapterOne";
+        case Before::ChapterTwoFinished: return "AfterChapterTwo";
+        case Before::ChapterTwoFinishedMidway: return "ChapterTwoFinishedMidway";
+    }
+    return "";
 }
 void PrintTo(const LevelCase& c, std::ostream* os) { *os << '"' << c.house.scene << "\" level " << c.level << ", " << beforeName(c.before); }
 
@@ -345,7 +369,8 @@ std::vector<LevelCase> levelCases() {
     for (const HouseCase& house : houses)
         for (int level = 1; level <= 5; ++level) {
             std::vector<Tools> seen;
-            for (Before before : {Before::NewGame, Before::ChapterOneFinished, Before::ChapterTwoFinished}) {
+            for (Before before : {Before::NewGame, Before::ChapterOneFinished, Before::ChapterTwoFinished,
+                                  Before::ChapterTwoFinishedMidway}) {
                 const Tools tools = toolsAtStart(before, level);
                 if (std::find(seen.begin(), seen.end(), tools) != seen.end()) continue;
                 seen.push_back(tools);
@@ -363,7 +388,8 @@ TEST_P(HouseLevel, IsWonOnFootFromItsOwnStart) {
     PreferenceStore& prefs = v.prefs();
     // What the earlier chapter's end left of its flags.
     if (c.before == Before::ChapterOneFinished) levelflags::select(prefs, Chapter::One, 1);
-    if (c.before == Before::ChapterTwoFinished) levelflags::select(prefs, Chapter::Two, 1);
+    if (c.before == Before::ChapterTwoFinished || c.before == Before::ChapterTwoFinishedMidway)
+        levelflags::select(prefs, Chapter::Two, 1);
     const Tools tools = toolsAtStart(c.before, c.level);
     if (tools.hammer) prefs.setString(keys::Hammer, *tools.hammer);
     if (tools.lock) prefs.setString(keys::Lock, *tools.lock);
@@ -399,6 +425,108 @@ INSTANTIATE_TEST_SUITE_P(Houses, HouseLevel, ::testing::ValuesIn(levelCases()),
                              return chapterName(info.param.house.chapter) + "_Level" + std::to_string(info.param.level) + "_" +
                                     beforeName(info.param.before);
                          });
+
+// ---- every stored state the game can reach ------------------------------------------
+
+// The stored progress: the chapter chosen last, both chapters' level flags,
+// and the tools and locks. Everything else a level starts from is made anew.
+struct Saved {
+    std::string chapter;
+    std::array<int32_t, 10> flags{};
+    std::string hammer, lock, screw;
+    auto operator<=>(const Saved&) const = default;
+
+    static Saved read(const PreferenceStore& prefs) {
+        Saved s{prefs.getString(keys::Chapter), {}, prefs.getString(keys::Hammer), prefs.getString(keys::Lock),
+                prefs.getString(keys::Screw)};
+        for (int n = 1; n <= 10; ++n) s.flags[static_cast<std::size_t>(n - 1)] = prefs.getInt(keys::level(n));
+        return s;
+    }
+    void write(PreferenceStore& prefs) const {
+        if (!chapter.empty()) prefs.setString(keys::Chapter, chapter);
+        for (int n = 1; n <= 10; ++n)
+            if (flags[static_cast<std::size_t>(n - 1)]) prefs.setInt(keys::level(n), flags[static_cast<std::size_t>(n - 1)]);
+        if (!hammer.empty()) prefs.setString(keys::Hammer, hammer);
+        if (!lock.empty()) prefs.setString(keys::Lock, lock);
+        if (!screw.empty()) prefs.setString(keys::Screw, screw);
+    }
+    std::string describe() const {
+        std::ostringstream out;
+        out << "Chapter \"" << chapter << "\", flags";
+        for (int32_t f : flags) out << ' ' << f;
+        out << ", Hammer \"" << hammer << "\" Lock \"" << lock << "\" Screw \"" << screw << '"';
+        return out.str();
+    }
+};
+
+const HouseCase* houseOf(std::string_view chapter) {
+    for (const HouseCase& house : houses)
+        if (house.chapterText == chapter) return &house;
+    return nullptr;
+}
+
+// From a fresh store, every state that wins, losses, retries and the choice
+// of chapter can leave behind, in any order: the player chooses a chapter
+// (and may go back), the level selection frees the chapter's current level
+// (its first when none is), and that level is won, or lost after any of its
+// tool actions (a retry then starts from what they wrote); the driving
+// mode's finish line puts chapter one back to its first level. From every
+// state whose chapter is chosen, the current level is played on foot to its
+// win: a state from which it cannot be won is a save the player is stuck in.
+int failuresSoFar() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
+
+TEST(Houses, EveryLevelCanBeWonFromEveryStoredStateTheGameCanReach) {
+    std::set<Saved> seen;
+    std::deque<Saved> open;
+    const auto reach = [&](const Saved& s) {
+        if (seen.insert(s).second) open.push_back(s);
+    };
+    reach(Saved{});
+    std::vector<std::string> stuck;
+    int played = 0;
+    while (!open.empty()) {
+        const Saved s = open.front();
+        open.pop_front();
+        for (std::string_view chapter : {values::One, values::Two}) {
+            Saved chosen = s;
+            chosen.chapter = chapter;
+            reach(chosen);
+        }
+        Saved finished = s;
+        for (int n = 1; n <= 5; ++n) finished.flags[static_cast<std::size_t>(n - 1)] = n == 1;
+        reach(finished);
+
+        const HouseCase* house = houseOf(s.chapter);
+        if (!house) continue;
+        SCOPED_TRACE(s.describe());
+        ++played;
+        Visit v;
+        s.write(v.prefs());
+        const int level = std::max(1, levelflags::current(v.prefs(), house->chapter));
+        levelflags::select(v.prefs(), house->chapter, level);
+        const Saved atStart = Saved::read(v.prefs());
+        ASSERT_TRUE(v.e().loadNow(house->scene));
+        // A tool used, then caught: the retry starts from what it wrote.
+        Saved last = atStart;
+        v.afterFrame = [&] {
+            const Saved now = Saved::read(v.prefs());
+            // Once the flags move on the level is won: what the win wrote
+            // with them is written in the same step, and no loss comes between.
+            if (now.flags == atStart.flags && now != last) reach(last = now);
+        };
+        const Objective& objective = level < 5 ? objectives[level - 1] : treasureBox;
+        const int reported = failuresSoFar();
+        winLevel(v, *house, level, objective);
+        v.afterFrame = nullptr;
+        // The trace above names the state; the walk goes on from the others.
+        if (failuresSoFar() > reported) stuck.push_back(s.describe());
+        else reach(Saved::read(v.prefs()));
+    }
+    std::cout << "[ states   ] " << seen.size() << " stored states reached, " << played
+              << " of them played to the current level's win\n";
+    EXPECT_THAT(stuck, ::testing::IsEmpty());
+    EXPECT_LT(seen.size(), 5000u) << "the reachable states should stay a few thousand at most";
+}
 
 // ---- what the houses hold ------------------------------------------------------------
 

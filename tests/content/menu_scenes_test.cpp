@@ -10,10 +10,10 @@
 
 #include "menus/SetLanguage.hpp"
 #include "menus/uiscript.hpp"
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/localization.hpp"
-#include "platform/reflection.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/services/localization.hpp"
+#include "platform/engine/reflection.hpp"
 #include "state/keys.hpp"
 #include "state/level_flags.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/components.hpp"
+#include "platform/engine/components.hpp"
 #include "support/game_fixture.hpp"
 
 namespace fk::test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/components.hpp"
+#include "platform/engine/components.hpp"
 #include "support/game_fixture.hpp"
 
 namespace fk::test {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "driving/VehicleSelection.hpp"
-#include "platform/components.hpp"
+#include "platform/engine/components.hpp"
 #include "support/game_fixture.hpp"
 
 namespace fk::test {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/components.hpp"
-#include "platform/vehicle.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/kits/vehicle.hpp"
 #include "support/game_fixture.hpp"
 
 namespace fk::test {

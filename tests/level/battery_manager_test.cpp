@@ -4,10 +4,10 @@
 
 #include "level/battery_manager.hpp"
 #include "level/kit_fixture.hpp"
-#include "platform/components.hpp"
-#include "platform/interaction_kit.hpp"
-#include "platform/kit_objects.hpp"
-#include "platform/reflection.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/kits/interaction_kit.hpp"
+#include "platform/kits/kit_objects.hpp"
+#include "platform/engine/reflection.hpp"
 #include "state/keys.hpp"
 
 namespace fk::test {
@@ -55,9 +55,9 @@ TEST_F(BatteryTest, TheReadOutShowsTheChargeCarriedOverFromTheStart) {
     kit().batteryLife = 57;
     game.load(0);
     EXPECT_EQ(lifeText(), "57%");
-    kit().batteryLife = 0;
+    kit().batteryLife = 1;
     game.load(0);
-    EXPECT_EQ(lifeText(), "0%");
+    EXPECT_EQ(lifeText(), "1%");
 }
 
 TEST_F(BatteryTest, GaugeFollowsTheLife) {
@@ -85,11 +85,18 @@ TEST_F(BatteryTest, EmptyBatteryEndsTheLevelWithAllItsWritesInOneFrame) {
     EXPECT_FALSE(game.object("KX4-Canvas").getComponent<Canvas>()->enabled);
     EXPECT_FALSE(game->scene().matchPath("Light").front()->activeSelf());
     EXPECT_TRUE(game->log().contains("gAME OVER KAR DO ??? "));
-    // It stays empty: every frame in control ends the level again, also after a restart.
+    // It stays empty: every frame in control ends the level again.
     game->prefs().setInt(keys::dead, 0);
-    game.load(0);
     game->step();
     EXPECT_EQ(game->prefs().getInt(keys::dead), 1);
+    // A level started after that loss starts with the charge of a new run.
+    game->prefs().setInt(keys::dead, 0);
+    game.load(0);
+    EXPECT_EQ(kit().batteryLife, 100);
+    EXPECT_EQ(lifeText(), "100%");
+    game->stepFrames(60);
+    EXPECT_EQ(game->prefs().getInt(keys::dead), 0) << "the retry is played";
+    EXPECT_EQ(game->prefs().getInt(keys::pause), 0);
 }
 
 TEST_F(BatteryTest, NoControlNoDrainAndNoLoss) {

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "level/enemy_rules.hpp"
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
 #include "state/keys.hpp"
 #include "support/game_fixture.hpp"
 #include "support/probe.hpp"

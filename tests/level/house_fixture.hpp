@@ -9,8 +9,8 @@
 
 #include "level/raycastscript.hpp"
 #include "level/waypointt.hpp"
-#include "platform/components.hpp"
-#include "platform/reflection.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/reflection.hpp"
 #include "support/game_fixture.hpp"
 
 namespace fk::test {

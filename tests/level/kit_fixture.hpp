@@ -5,7 +5,7 @@
 // stands at (0, 1.6, 0) looking along +z; an object at z = 2 is in reach.
 #include <string>
 
-#include "platform/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "support/game_fixture.hpp"
 
 namespace fk::test {

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "level/kit_fixture.hpp"
-#include "platform/components.hpp"
-#include "platform/first_person.hpp"
-#include "platform/interaction_kit.hpp"
-#include "platform/kit_objects.hpp"
-#include "platform/touch_controls.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/kits/first_person.hpp"
+#include "platform/kits/interaction_kit.hpp"
+#include "platform/kits/kit_objects.hpp"
+#include "platform/kits/touch_controls.hpp"
 
 namespace fk::test {
 namespace {

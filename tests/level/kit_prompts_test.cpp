@@ -6,10 +6,10 @@
 #include "level/kit_fixture.hpp"
 #include "level/kit_prompts.hpp"
 #include "level/raycastscript.hpp"
-#include "platform/components.hpp"
-#include "platform/kit_objects.hpp"
-#include "platform/reflection.hpp"
-#include "platform/touch_controls.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/kits/kit_objects.hpp"
+#include "platform/engine/reflection.hpp"
+#include "platform/kits/touch_controls.hpp"
 #include "state/keys.hpp"
 
 namespace fk::test {

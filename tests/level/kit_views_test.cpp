@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "level/kit_fixture.hpp"
-#include "platform/components.hpp"
-#include "platform/interaction_kit.hpp"
-#include "platform/touch_controls.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/kits/interaction_kit.hpp"
+#include "platform/kits/touch_controls.hpp"
 #include "state/keys.hpp"
 
 namespace fk::test {
@@ -79,8 +79,16 @@ TEST(KitViews, InventoryViewShowsTheKeysOfEarlierLevelsAndHoldsPauseAtOne) {
         game->step();
         EXPECT_FALSE(kit.spriteViewOpen);
         EXPECT_EQ(game->find("InventoryView"), nullptr);
-        EXPECT_EQ(game->prefs().getInt(keys::pause), 1) << "the view does not give pause back";
-        EXPECT_FALSE(game.object("pause").getComponent<TouchButton>()->enabled);
+        // Closing gives back what opening took: the player walks and can pause again.
+        EXPECT_EQ(game->prefs().getInt(keys::pause), 0);
+        EXPECT_NE(game->find("GamePad"), nullptr);
+        EXPECT_NE(game->find("Joystick"), nullptr);
+        EXPECT_TRUE(game.object("pause").getComponent<TouchButton>()->enabled);
+        EXPECT_TRUE(kit.playerControl);
+        game->step();
+        EXPECT_EQ(game->prefs().getInt(keys::pause), 0) << "and keeps it";
+        tap(game.engine(), "pause");
+        EXPECT_TRUE(kit.kitPaused) << "the pause key works again";
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "level/house_fixture.hpp"
+#include "menus/uiscript.hpp"
 #include "state/keys.hpp"
 
 namespace fk::test {
@@ -255,24 +256,35 @@ TEST(PickUp, ATokenThatNamesNothingDoesNothing) {
     }
 }
 
-TEST(PickUp, EveryPressActsAgainAndSkipsWhatIsAlreadyGone) {
-    House house;
-    ready(house, 1, "key1");
-    house.controller().openbox();
-    house.controller().openbox();
-    house.run(1);
-    // No sparkle and no marker left: the rest still runs.
-    house.controller().openbox();
-    EXPECT_EQ(house->log().count("key 1 pakr li"), 3u);
-    EXPECT_EQ(liveParticles(house), 0);
-    EXPECT_EQ(house->sequences().running(), 3u);  // three success sequences
-    const std::size_t logged = house->log().size();
-    house.run(6);
-    // The two pressed together end in the same frame and move the flag on
-    // twice; the third is still waiting when time stops, and waits on.
-    EXPECT_EQ(flagsAtOne(house.prefs()), std::vector<int>{3});
-    EXPECT_THAT(linesSince(house.engine(), logged), ElementsAreArray({"key1", "key2"}));
-    EXPECT_EQ(house->sequences().running(), 1u);
+// A second press, in the same frame, a frame later or once the panel shows,
+// takes nothing more: the flag moves on once, and Next starts the next level
+// with time running.
+TEST(PickUp, TheObjectiveIsTakenOnceHoweverOftenThePressComes) {
+    struct Case {
+        const char* token;
+        int framesBetween;  // -1: the second press comes once the panel shows
+    };
+    const Case cases[] = {{"key1", 0}, {"key1", 1}, {"key1", 30}, {"key1", -1}, {"Hammer", 1}, {"Screw", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.token) + " " + std::to_string(c.framesBetween));
+        House house;
+        ready(house, 1, c.token);
+        house.controller().openbox();
+        if (c.framesBetween >= 0) {
+            house->stepFrames(c.framesBetween);
+            house.controller().openbox();
+        }
+        EXPECT_EQ(house->sequences().running(), 1u) << "one success sequence";
+        house.run(5.5);
+        if (c.framesBetween < 0) house.controller().openbox();
+        EXPECT_EQ(flagsAtOne(house.prefs()), std::vector<int>{2});
+        EXPECT_EQ(house->timeScale(), 0);
+        house.controller().script->next();
+        house->stepFrames(3);
+        EXPECT_EQ(house->timeScale(), 1) << "the next level is not frozen";
+        EXPECT_EQ(flagsAtOne(house.prefs()), std::vector<int>{2}) << "one level on, none skipped";
+        EXPECT_TRUE(house.active("k2"));
+    }
 }
 
 // ---- the success sequence ------------------------------------------------------

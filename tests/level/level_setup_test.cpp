@@ -126,6 +126,51 @@ TEST(LevelSetUp, TheToolStatesRestoreTheLocksAndTheirDoors) {
     }
 }
 
+// Chapter two's end puts the hammer and the screwdriver back ("Null") while
+// chapter one may be past the levels that gave them: a level beyond the
+// hammer's or the screwdriver's level opens its locks to them all the same.
+TEST(LevelSetUp, ALevelPastAToolsLevelHasThatToolInHandWhateverTheOtherChapterPutBack) {
+    struct Case {
+        const char* chapter;
+        int flag;
+        const char *hammer, *lock, *screw;
+        bool padlockTargetable, screwLockTargetable;
+    };
+    const Case cases[] = {
+        {"One", 4, "Null", "Broke", "Null", false, true},  // the padlock is gone, the screw lock opens
+        {"One", 5, "Null", "Broke", "Null", false, true},
+        {"One", 3, "Null", "", "Null", true, false},  // the hammer's level is behind
+        {"One", 3, "Null", "Broke", "Null", false, false},
+        {"One", 2, "Null", "", "Null", false, false},  // the hammer is this level's to take
+        {"One", 1, "", "", "", false, false},
+        {"Two", 9, "Null", "Broke", "Null", false, true},
+        {"Two", 8, "", "", "", true, false},
+        {"One", 4, "Pick", "Broke", "Broke", false, false},  // the screw lock is already open
+        {"One", 4, "Pick", "Broke", "Find", false, true},
+        {"", 4, "Null", "Broke", "Null", false, false},  // no chapter, no level
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chapter) + " level" + std::to_string(c.flag) + " " + c.hammer + "/" + c.lock + "/" +
+                     c.screw);
+        House house;
+        house.prefs().setString(keys::Chapter, c.chapter);
+        setFlags(house.prefs(), {c.flag});
+        house.prefs().setString(keys::Hammer, c.hammer);
+        house.prefs().setString(keys::Lock, c.lock);
+        house.prefs().setString(keys::Screw, c.screw);
+        house.load(c.flag > 5 ? 6 : 5);
+        // Targetable: there, with its collider on.
+        const auto targetable = [&](const char* lock) {
+            return house.active(lock) && house.any(lock).getComponent<BoxCollider>()->enabled;
+        };
+        EXPECT_EQ(targetable("Lock"), c.padlockTargetable);
+        EXPECT_EQ(targetable("Lock2"), c.screwLockTargetable);
+        // What the store says is left as it was.
+        EXPECT_EQ(house.prefs().getString(keys::Hammer), c.hammer);
+        EXPECT_EQ(house.prefs().getString(keys::Screw), c.screw);
+    }
+}
+
 TEST(LevelSetUp, TheLiveControllerIsRegisteredAndAnUnloadedOneIsReplaced) {
     House house;
     house.load(5);

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "level/waypointt.hpp"
-#include "platform/components.hpp"
+#include "platform/engine/components.hpp"
 #include "state/keys.hpp"
 #include "support/game_fixture.hpp"
 

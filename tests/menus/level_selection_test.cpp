@@ -5,7 +5,7 @@
 #include "menu_scenes.hpp"
 #include "menus/ChapterSelection.hpp"
 #include "menus/Exc_LevelSelection.hpp"
-#include "platform/components.hpp"
+#include "platform/engine/components.hpp"
 #include "state/keys.hpp"
 
 namespace fk::test {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/components.hpp"
-#include "platform/localization.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/services/localization.hpp"
 #include "support/game_fixture.hpp"
 
 namespace fk::test {

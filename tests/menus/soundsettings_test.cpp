@@ -4,8 +4,8 @@
 
 #include "menus/soundsettings.hpp"
 #include "platform/audio/audio_system.hpp"
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
 #include "state/keys.hpp"
 #include "support/game_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -26,7 +26,7 @@ const char* menu = R"({"objects": [
 audio::AudioSystem::Options silent() {
     audio::AudioSystem::Options options;
     options.output = audio::AudioSystem::Output::None;
-    options.soundsFile = std::filesystem::path(FIVEKEYS_CONTENT_DIR) / "sounds.json";
+    options.soundsFile = Engine::defaultContentDir() / "sounds.json";
     options.captionsKey = std::string(keys::captions);
     options.volumeKey = std::string(keys::soundVolume);
     options.mutedKey = std::string(keys::soundMuted);
@@ -47,7 +47,7 @@ TEST(SoundSettings, TheChoicesSurviveARestartAndTheSoundFollowsThem) {
         game->step();
     }  // the game quits and keeps its preferences
     TestGame game({{"menu", menu}}, data.path());
-    std::filesystem::copy_file(std::filesystem::path(FIVEKEYS_CONTENT_DIR) / "languages.json",
+    std::filesystem::copy_file(Engine::defaultContentDir() / "languages.json",
                                game.contentDir() / "languages.json");
     game.load(0);
     auto& settings = *game.object("UI").getComponent<SoundSettings>();

@@ -10,9 +10,9 @@
 
 #include "menu_scenes.hpp"
 #include "menus/uiscript.hpp"
-#include "platform/address_opener.hpp"
-#include "platform/advertising.hpp"
-#include "platform/components.hpp"
+#include "platform/services/address_opener.hpp"
+#include "platform/services/advertising.hpp"
+#include "platform/engine/components.hpp"
 #include "state/keys.hpp"
 
 namespace fk::test {

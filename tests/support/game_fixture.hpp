@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fk::test {

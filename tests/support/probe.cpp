@@ -1,6 +1,6 @@
 #include "support/probe.hpp"
 
-#include "platform/components.hpp"
+#include "platform/engine/components.hpp"
 
 namespace fk::test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/reflection.hpp"
+#include "platform/engine/reflection.hpp"
 
 namespace fk::test {
 

@@ -1,0 +1,299 @@
+#include "platform/kits/enemy.hpp"
+
+#include <algorithm>
+
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/engine/reflection.hpp"
+
+namespace fk {
+
+namespace {
+constexpr Vec3 up{0, 1, 0};
+// The end of a way is looked for again once the point it leads to has moved this far.
+constexpr float repathDistance = 0.5f;
+// After finding no way (every door shut), the enemy tries again this much later.
+constexpr float retryDelay = 0.5f;
+
+Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
+
+bool isWithin(const GameObject* object, const GameObject& root) {
+    for (; object; object = object->parent())
+        if (object == &root) return true;
+    return false;
+}
+}  // namespace
+
+void Enemy::describe(TypeBuilder<Enemy>& t) {
+    t.field("graph", &Enemy::graph);
+    t.field("patrol", &Enemy::patrol);
+    t.field("walkSpeed", &Enemy::walkSpeed);
+    t.field("chaseSpeed", &Enemy::chaseSpeed);
+    t.field("strafeSpeed", &Enemy::strafeSpeed);
+    t.field("turnSpeed", &Enemy::turnSpeed);
+    t.field("sightDistance", &Enemy::sightDistance);
+    t.field("hearingDistance", &Enemy::hearingDistance);
+    t.field("strafeDistance", &Enemy::strafeDistance);
+    t.field("sidewaysStrafe", &Enemy::sidewaysStrafe);
+    t.field("minStrafeSwapTime", &Enemy::minStrafeSwapTime);
+    t.field("maxStrafeSwapTime", &Enemy::maxStrafeSwapTime);
+    t.field("idleTime", &Enemy::idleTime);
+    t.field("roarTime", &Enemy::roarTime);
+    t.field("giveUpTime", &Enemy::giveUpTime);
+    t.field("eyeHeight", &Enemy::eyeHeight);
+    t.field("radius", &Enemy::radius);
+    t.field("arriveDistance", &Enemy::arriveDistance);
+}
+
+// ---- the strafe-swap countdown --------------------------------------------------
+
+bool Enemy::countDownStrafeSwap(float dt) {
+    if (strafeSwapCountdown <= 0) return false;
+    strafeSwapCountdown -= dt;
+    return true;
+}
+
+void Enemy::swapStrafeSide() {
+    Random& random = engine().random();
+    strafeSide = random.range(-1, 1) == 0 ? 1 : -1;
+    strafeSwapCountdown = random.range(minStrafeSwapTime, maxStrafeSwapTime);
+}
+
+// ---- start and per-frame step -------------------------------------------------------
+
+void Enemy::start() {
+    if (!graph) {
+        auto graphs = gameObject().scene().findAll<WaypointGraph>();
+        if (!graphs.empty()) graph = graphs.front()->ref<WaypointGraph>();
+    }
+    strafeSwapCountdown = engine().random().range(minStrafeSwapTime, maxStrafeSwapTime);
+    path_.reserve(graph ? static_cast<std::size_t>(graph->nodeCount()) : 0);
+    startPatrol();
+}
+
+void Enemy::update() {
+    // A frozen game freezes the monster: no step, no sound, no catch.
+    const float dt = engine().deltaTime();
+    if (dt <= 0) return;
+    GameObject* target = engine().findWithTag("Player");
+    ignore_[0] = &gameObject();
+    ignore_[1] = target;
+    sense(target);
+    if (knows_ && routine_ != Routine::Chase) startChase();
+    switch (routine_) {
+        case Routine::Patrol: stepPatrol(dt); break;
+        case Routine::Idle: stepIdle(dt); break;
+        case Routine::Chase: stepChase(target, dt); break;
+    }
+}
+
+void Enemy::sense(GameObject* target) {
+    knows_ = sees_ = false;
+    if (!target) return;
+    const GameObject& self = gameObject();
+    const Vec3 to = flat(target->position() - self.position());
+    const float d = length(to);
+    if (d <= sightDistance) {
+        if (d < 1e-4f) {
+            sees_ = true;
+        } else {
+            // Level at eye height: the house has one floor.
+            const Ray ray{self.position() + up * eyeHeight, to / d};
+            const GameObject* const self_[1] = {&self};
+            const auto hit = engine().raycast(ray, d, self_);
+            sees_ = !hit || isWithin(hit->object, *target);
+        }
+    }
+    knows_ = sees_ || d <= hearingDistance;
+}
+
+// ---- the routines ---------------------------------------------------------------------
+
+void Enemy::startPatrol() {
+    routine_ = Routine::Patrol;
+    hasPath_ = false;
+    play("Walk");
+    eachHook([&](EnemyHooks& h) { h.patrolStarted(*this); });
+}
+
+void Enemy::startIdle() {
+    routine_ = Routine::Idle;
+    idleTimer_ = 0;
+    hasPath_ = false;
+    play("Look Around");
+}
+
+void Enemy::startChase() {
+    routine_ = Routine::Chase;
+    roarTimer_ = roarTime;
+    lostTimer_ = 0;
+    hasPath_ = false;
+    eachHook([&](EnemyHooks& h) { h.chaseStarted(*this); });
+    play("Roar");
+}
+
+void Enemy::stepPatrol(float dt) {
+    if (patrol.empty()) return;
+    patrolIndex_ %= patrol.size();
+    GameObject* waypoint = patrol[patrolIndex_].get();
+    if (!waypoint) {
+        reportMissing("patrol waypoint " + std::to_string(patrolIndex_));
+        patrolIndex_ = (patrolIndex_ + 1) % patrol.size();
+        return;
+    }
+    if (groundDistance(gameObject().position(), waypoint->position()) <= arriveDistance) {
+        patrolIndex_ = (patrolIndex_ + 1) % patrol.size();
+        startIdle();
+        return;
+    }
+    play("Walk");
+    travel(waypoint->position(), waypoint, walkSpeed, dt);
+}
+
+void Enemy::stepIdle(float dt) {
+    eachHook([&](EnemyHooks& h) { h.idlePass(*this); });
+    idleTimer_ += dt;
+    if (idleTimer_ >= idleTime) startPatrol();
+}
+
+void Enemy::stepChase(GameObject* target, float dt) {
+    GameObject& self = gameObject();
+    if (knows_) {
+        lastKnown_ = target->position();
+        lostTimer_ = 0;
+    } else {
+        lostTimer_ += dt;
+        if (lostTimer_ >= giveUpTime) {
+            startPatrol();
+            return;
+        }
+    }
+    if (roarTimer_ > 0) {
+        roarTimer_ -= dt;
+        turnTowards(self, lastKnown_ - self.position(), turnSpeed, dt);
+        return;
+    }
+    const float d = groundDistance(self.position(), lastKnown_);
+    if (sees_ && d <= strafeDistance) {
+        strafe(*target, dt);
+        return;
+    }
+    if (sees_) {
+        // In a clear line: straight at them.
+        hasPath_ = false;
+        play("Walk");
+        walkTowards(self, lastKnown_, Walk{chaseSpeed, turnSpeed, radius, eyeHeight}, dt, ignore_);
+        return;
+    }
+    if (!knows_ && d <= arriveDistance) {
+        // Where they were last seen, and no sign of them: look about until giving up.
+        play("Look Around");
+        return;
+    }
+    play(travel(lastKnown_, nullptr, chaseSpeed, dt) ? "Walk" : "Look Around");
+}
+
+void Enemy::strafe(GameObject& target, float dt) {
+    GameObject& self = gameObject();
+    const Vec3 to = flat(target.position() - self.position());
+    turnTowards(self, to, turnSpeed, dt);
+    if (!sidewaysStrafe) {
+        // Stands its ground, facing the player.
+        play("Roar");
+        return;
+    }
+    bool counted = false;
+    eachHook([&](EnemyHooks& h) { counted = h.strafeStep(*this) || counted; });
+    if (!counted && !countDownStrafeSwap(dt)) swapStrafeSide();
+
+    // Round the player on its side, drawn back in when it drifts out.
+    const float d = length(to);
+    if (d > 1e-4f) {
+        const Vec3 towards = to / d;
+        const Vec3 side = cross(up, towards) * static_cast<float>(strafeSide);
+        const float keep = strafeDistance * 0.75f;
+        const float pull = keep > 0 ? std::clamp((d - keep) / keep, -1.0f, 1.0f) : 0.0f;
+        moveClear(self, normalized(side + towards * pull) * (strafeSpeed * dt),
+                  Walk{strafeSpeed, turnSpeed, radius, eyeHeight}, ignore_);
+    }
+    play("Walk");
+}
+
+// ---- walking by the waypoints -------------------------------------------------------
+
+bool Enemy::travel(Vec3 point, const GameObject* goal, float speed, float dt) {
+    GameObject& self = gameObject();
+    const Walk walk{speed, turnSpeed, radius, eyeHeight};
+    WaypointGraph* g = graph.get();
+    if (!g || g->nodeCount() == 0) {
+        walkTowards(self, point, walk, dt, ignore_);
+        return true;
+    }
+
+    // Where the way ends: the goal's own waypoint, or the one nearest the
+    // point. Looked for again only once the point has moved a little.
+    bool search = !hasPath_;
+    if (!hasPath_ || groundDistance(point, pathPoint_) > repathDistance) {
+        const int own = goal ? g->indexOf(*goal) : -1;
+        const int end = own >= 0 ? own : g->nearestReachable(point, ignore_);
+        search = search || end != pathEnd_;
+        pathEnd_ = end;
+        pathPoint_ = point;
+    }
+    const bool direct = g->clearLine(self.position(), point, ignore_);
+    bool fromHere = !hasPath_;
+    if (hasPath_ && !search) {
+        if (!path_.empty() && pathStep_ >= path_.size() && !direct) {
+            // Lost the straight line to the point: back onto the waypoints.
+            search = fromHere = true;
+        } else {
+            // A door shut across the way ahead, or the link being walked.
+            for (std::size_t i = pathStep_ > 0 ? pathStep_ - 1 : 0; i + 1 < path_.size(); ++i) {
+                if (!g->linkOpen(path_[i], path_[i + 1])) {
+                    search = fromHere = true;
+                    break;
+                }
+            }
+        }
+        if (path_.empty() && !direct) {
+            retryTimer_ -= dt;
+            if (retryTimer_ <= 0) search = fromHere = true;
+        }
+    }
+    if (search) {
+        const int from = !fromHere && pathStep_ < path_.size() ? path_[pathStep_] : g->nearestReachable(self.position(), ignore_);
+        ++pathSearches_;
+        hasPath_ = true;
+        pathStep_ = 0;
+        if (from < 0 || pathEnd_ < 0 || !g->findPath(from, pathEnd_, path_)) {
+            path_.clear();
+            retryTimer_ = retryDelay;
+        } else if (fromHere && path_.size() >= 2 && g->clearLine(self.position(), g->position(path_[1]), ignore_)) {
+            // Already in a clear line to the second waypoint: no going back to the first.
+            pathStep_ = 1;
+        }
+    }
+
+    if (direct) pathStep_ = path_.size();
+    if (pathStep_ >= path_.size() && !direct) return false;  // no way there
+    const Vec3 next = pathStep_ < path_.size() ? g->position(path_[pathStep_]) : point;
+    const float left = walkTowards(self, next, walk, dt, ignore_);
+    if (pathStep_ < path_.size() && left <= arriveDistance) ++pathStep_;
+    return true;
+}
+
+void Enemy::play(const char* state) {
+    Animator* animator = gameObject().getComponentInChildren<Animator>();
+    if (animator && animator->currentState() != state) animator->play(state);
+}
+
+template <class F>
+void Enemy::eachHook(F&& f) {
+    for (const auto& component : gameObject().components())
+        if (component->enabled)
+            if (auto* hooks = dynamic_cast<EnemyHooks*>(component.get())) f(*hooks);
+}
+
+FK_REGISTER_COMPONENT(Enemy);
+
+}  // namespace fk

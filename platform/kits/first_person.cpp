@@ -1,0 +1,104 @@
+#include "platform/kits/first_person.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/kits/interaction_kit.hpp"
+#include "platform/engine/reflection.hpp"
+#include "platform/kits/touch_controls.hpp"
+
+namespace fk {
+
+namespace {
+constexpr float skin = 0.001f;  // the gap kept to a wall, so touching is not overlapping
+}
+
+void FirstPersonController::describe(TypeBuilder<FirstPersonController>& t) {
+    t.field("camera", &FirstPersonController::camera);
+    t.field("walkSpeed", &FirstPersonController::walkSpeed);
+    t.field("lookSpeed", &FirstPersonController::lookSpeed);
+    t.field("radius", &FirstPersonController::radius);
+    t.field("height", &FirstPersonController::height);
+    t.field("stepHeight", &FirstPersonController::stepHeight);
+    t.field("pitchLimit", &FirstPersonController::pitchLimit);
+}
+
+void FirstPersonController::awake() {
+    yaw_ = gameObject().localEulerAngles().y;
+    if (GameObject* eye = camera.get()) {
+        const float x = eye->localEulerAngles().x;
+        pitch_ = x > 180 ? x - 360 : x;
+    }
+}
+
+void FirstPersonController::update() {
+    const KitState& kit = kit::state(engine());
+    // A frozen game (time scale 0) holds the player still, view and all.
+    if (!kit.playerControl || engine().deltaTime() <= 0) return;
+    if (!kit.draggingDoor) look();
+    walk();
+}
+
+void FirstPersonController::look() {
+    Engine& e = engine();
+    yaw_ = std::fmod(yaw_ + touch::axis(e, "Mouse X") * lookSpeed, 360.0f);
+    pitch_ = std::clamp(pitch_ - touch::axis(e, "Mouse Y") * lookSpeed, -pitchLimit, pitchLimit);
+    gameObject().setLocalEulerAngles({0, yaw_, 0});
+    if (GameObject* eye = camera.get()) eye->setLocalEulerAngles({pitch_, 0, 0});
+}
+
+void FirstPersonController::setView(float yaw, float pitch) {
+    yaw_ = std::fmod(yaw, 360.0f);
+    pitch_ = std::clamp(pitch, -pitchLimit, pitchLimit);
+    gameObject().setLocalEulerAngles({0, yaw_, 0});
+    if (GameObject* eye = camera.get()) eye->setLocalEulerAngles({pitch_, 0, 0});
+}
+
+void FirstPersonController::walk() {
+    Engine& e = engine();
+    const float h = touch::axis(e, "Horizontal"), v = touch::axis(e, "Vertical");
+    if (h == 0 && v == 0) return;
+    GameObject& body = gameObject();
+    // On the ground plane, whatever the camera's pitch.
+    Vec3 forward = body.forward(), right = body.right();
+    forward.y = 0;
+    right.y = 0;
+    Vec3 move = normalized(forward) * v + normalized(right) * h;
+    if (length(move) > 1) move = normalized(move);
+    move = move * (walkSpeed * e.deltaTime());
+
+    // One axis at a time, so the body slides along a wall it meets at an angle.
+    Vec3 position = body.position();
+    for (int axis : {0, 2}) {
+        if (move[axis] == 0) continue;
+        position[axis] += clearance(position, axis, move[axis]);
+    }
+    body.setPosition(position);
+}
+
+float FirstPersonController::clearance(Vec3 from, int axis, float move) const {
+    const int across = axis == 0 ? 2 : 0;
+    float allowed = move;
+    engine().scene().forEachEnabled<BoxCollider>([&](const BoxCollider& box) {
+        if (box.isTrigger || &box.gameObject() == &gameObject()) return;
+        Vec3 min, max;
+        box.worldBounds(min, max);
+        // Beside the body's height, or low enough to step onto: not a wall.
+        if (max.y <= from.y + stepHeight || min.y >= from.y + height) return;
+        if (max[across] <= from[across] - radius || min[across] >= from[across] + radius) return;
+        if (move > 0) {
+            const float gap = min[axis] - (from[axis] + radius);
+            if (gap >= -skin) allowed = std::min(allowed, std::max(0.0f, gap - skin));
+        } else {
+            const float gap = (from[axis] - radius) - max[axis];
+            if (gap >= -skin) allowed = std::max(allowed, -std::max(0.0f, gap - skin));
+        }
+    });
+    return allowed;
+}
+
+FK_REGISTER_COMPONENT(FirstPersonController);
+
+}  // namespace fk

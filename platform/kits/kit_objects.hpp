@@ -1,0 +1,217 @@
+#pragma once
+// What the interaction kit's ray acts on, and the kit's views behind it:
+// doors and drag doors, things to observe, inventory items, batteries,
+// change-level objects, the main menu's scene buttons, text pages and their
+// viewer, dialogs, and the flashlight's switch and its no-batteries message.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine/assets.hpp"
+#include "platform/engine/math.hpp"
+#include "platform/engine/object.hpp"
+#include "platform/engine/sequence.hpp"
+
+namespace fk {
+
+template <class T>
+class TypeBuilder;
+class Animator;
+class Image;
+class Text;
+
+// A hinged door: "OpenDoor" opens it, the next one closes it, with a turn of
+// its hinge about the hinge's up axis.
+class Door : public Component {
+public:
+    static void describe(TypeBuilder<Door>& t);
+
+    Ref<GameObject> hinge;  // the door's own object when left empty
+    float openAngle = 90;   // degrees
+    float turnTime = 1;     // seconds
+
+    void awake() override;
+    void OpenDoor();
+    bool isOpen() const { return open_; }
+
+private:
+    GameObject& hingeObject() const;
+    Vec3 closedAngles_{};
+    bool open_ = false;
+};
+
+// A door the player swings by dragging across it.
+class DragDoor : public Component {
+public:
+    static void describe(TypeBuilder<DragDoor>& t);
+
+    Ref<GameObject> hinge;
+    float minAngle = 0;
+    float maxAngle = 90;
+    float dragSpeed = 1;  // degrees per unit of "Mouse X"
+
+    void awake() override;
+    void drag(float mouseX);
+    float angle() const { return angle_; }
+
+private:
+    GameObject& hingeObject() const;
+    Quat closed_{};
+    float angle_ = 0;
+};
+
+// Something the player can hold up to the view: "Observe" brings it before
+// the camera and takes the player's control away; letting go of "observe"
+// puts it back.
+class Observable : public Component {
+public:
+    static void describe(TypeBuilder<Observable>& t);
+
+    float distance = 0.6f;  // in front of the main camera
+
+    void Observe();
+    void update() override;
+    bool observing() const { return observing_; }
+
+private:
+    void putBack();
+    Vec3 position_{};
+    Quat rotation_{};
+    bool observing_ = false;
+    uint64_t since_ = 0;
+};
+
+// An item for the inventory: "ObtainObj" adds it and takes it out of the world.
+class InventoryItem : public Component {
+public:
+    static void describe(TypeBuilder<InventoryItem>& t);
+
+    std::string itemName;
+    std::string description;
+    Sprite picture;
+
+    void ObtainObj();
+};
+
+// A battery lying in the house: "ObtainObj" charges the flashlight or, as a
+// spare, adds one to the batteries carried and stores their count.
+class BatteryItem : public Component {
+public:
+    static void describe(TypeBuilder<BatteryItem>& t);
+
+    enum class Charge { Add21, Add41, Add61, Add81, Full, Spare };
+    Charge charge = Charge::Add21;
+
+    void ObtainObj();
+};
+
+// Stairs and doorways to another scene: a confirmation, then a load by name.
+class ChangeLevel : public Component {
+public:
+    static void describe(TypeBuilder<ChangeLevel>& t);
+
+    std::string sceneName;
+    Ref<GameObject> confirmPanel;
+
+    void ShowChangeLevel();
+    void ConfirmChangeLevel();
+    void CancelChangeLevel();
+};
+
+// A main-menu button that opens another scene by its name, at once.
+class LoadSceneButton : public Component {
+public:
+    static void describe(TypeBuilder<LoadSceneButton>& t);
+
+    std::string sceneName;
+
+    void LoadScene();
+};
+
+// The viewer of text pages shown as pictures; the language manager holds its object.
+class TextPageViewer : public Component {
+public:
+    static void describe(TypeBuilder<TextPageViewer>& t);
+
+    Ref<GameObject> panel;  // shown while a text is open
+    Ref<Image> page;
+
+    void show(const std::vector<Sprite>& pages);
+    void previousPage();
+    void nextPage();
+    void close();
+
+    bool isOpen() const { return open_; }
+    int pageIndex() const { return index_; }
+
+private:
+    void showPage();
+    std::vector<Sprite> pages_;
+    int index_ = 0;
+    bool open_ = false;
+};
+
+// A note or a book: "ShowText" opens its pages in the language manager's viewer.
+class TextPages : public Component {
+public:
+    static void describe(TypeBuilder<TextPages>& t);
+
+    std::vector<Sprite> pages;
+
+    void ShowText();
+};
+
+// Lines spoken one after another: "Play" shows each on the subtitle text for
+// its time. While it plays, the dialog system reports a running dialog.
+class Dialog : public Component {
+public:
+    static void describe(TypeBuilder<Dialog>& t);
+
+    std::vector<std::string> lines;
+    float lineTime = 3;  // seconds per line
+    Ref<Text> subtitle;
+
+    void Play();
+    bool playing() const { return playing_; }
+
+private:
+    Sequence speak();
+    bool playing_ = false;
+};
+
+// The flashlight in the player's hand: the switch (hand animation, then the
+// light on or off) and the message that there are no batteries to use.
+class Flashlight : public Component {
+public:
+    static void describe(TypeBuilder<Flashlight>& t);
+
+    Ref<GameObject> lightObject;
+    Ref<Animator> hand;
+    float switchTime = 0.5f;
+    Ref<GameObject> noBatteriesMessage;
+    float messageTime = 2;
+
+    // The light may be switched: false while the switch runs.
+    bool canSwitch = true;
+
+    void startSwitch();
+    void showNoBatteries();
+
+protected:
+    template <class T>
+    static void describeFlashlight(TypeBuilder<T>& t);
+
+private:
+    Sequence switchLight();
+    Sequence noBatteries();
+};
+
+template <class T>
+void Flashlight::describeFlashlight(TypeBuilder<T>& t) {
+    t.field("hand", &Flashlight::hand);
+    t.field("switchTime", &Flashlight::switchTime);
+    t.field("noBatteriesMessage", &Flashlight::noBatteriesMessage);
+    t.field("messageTime", &Flashlight::messageTime);
+}
+
+}  // namespace fk

@@ -1,0 +1,427 @@
+#include "platform/services/preference_store.hpp"
+
+#include "platform/engine/log.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace fk {
+
+// ---------------------------------------------------------------------------
+// The in-memory table. Every read is one hash look-up on the caller's
+// string_view; only a brand-new key builds a std::string.
+
+namespace {
+const std::string emptyText;
+}
+
+int32_t PreferenceStore::getInt(std::string_view key) const {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return 0;
+    const int32_t* value = std::get_if<int32_t>(&it->second);
+    return value ? *value : 0;
+}
+
+const std::string& PreferenceStore::getString(std::string_view key) const {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return emptyText;
+    const std::string* value = std::get_if<std::string>(&it->second);
+    return value ? *value : emptyText;
+}
+
+void PreferenceStore::setInt(std::string_view key, int32_t value) {
+    dirty_ = true;
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        entries_.emplace(std::string(key), value);
+        return;
+    }
+    // Assigning an int over a text just drops the text; nothing is allocated.
+    it->second = value;
+}
+
+void PreferenceStore::setString(std::string_view key, std::string_view value) {
+    dirty_ = true;
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        entries_.emplace(std::string(key), std::string(value));
+        return;
+    }
+    if (std::string* text = std::get_if<std::string>(&it->second)) {
+        // assign() reuses the buffer when it is big enough, and copes with
+        // `value` pointing into that same buffer.
+        text->assign(value.data(), value.size());
+        return;
+    }
+    it->second.emplace<std::string>(value);
+}
+
+bool PreferenceStore::hasKey(std::string_view key) const { return entries_.find(key) != entries_.end(); }
+
+void PreferenceStore::deleteAll() {
+    entries_.clear();
+    dirty_ = true;
+}
+
+void PreferenceStore::forEach(const std::function<void(const std::string&, const Value&)>& visit) const {
+    for (const auto& [key, value] : entries_) visit(key, value);
+}
+
+// ---------------------------------------------------------------------------
+// The file format. Plain enough to read in a hex dump, exact for any bytes:
+//
+//   five-keys-preferences 1\n
+//   i <keylen>:<key> <int32>\n
+//   t <keylen>:<key> <textlen>:<text>\n
+//   ...
+//   end <count> <fnv1a-64 of everything before "end", 16 lowercase hex>\n
+//
+// Numbers are plain decimal with no sign (except '-' on negative ints) and no
+// leading zeros, so each store has exactly one spelling on disk.
+
+namespace {
+
+constexpr std::string_view header = "five-keys-preferences 1\n";
+constexpr std::string_view endTag = "end ";
+
+constexpr uint64_t fnvOffset = 0xcbf29ce484222325ull;
+constexpr uint64_t fnvPrime = 0x100000001b3ull;
+
+uint64_t fnv1a(std::string_view bytes) {
+    uint64_t h = fnvOffset;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= fnvPrime;
+    }
+    return h;
+}
+
+void appendNumber(std::string& out, long long n) {
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, n);
+    out.append(buf, res.ptr);
+}
+
+void appendBytes(std::string& out, std::string_view bytes) {
+    appendNumber(out, static_cast<long long>(bytes.size()));
+    out += ':';
+    out += bytes;
+}
+
+// A cursor that never steps past the end of its buffer: every read checks
+// what is left first, so a hostile file can only make it fail.
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+
+    std::size_t pos() const { return pos_; }
+    std::size_t left() const { return bytes_.size() - pos_; }
+    bool atEnd() const { return pos_ == bytes_.size(); }
+
+    bool take(std::string_view literal) {
+        if (bytes_.substr(pos_, literal.size()) != literal) return false;
+        pos_ += literal.size();
+        return true;
+    }
+
+    // An unsigned decimal no larger than `limit`; stops before overflow can happen.
+    bool number(uint64_t limit, uint64_t& out) {
+        if (atEnd() || !isDigit(bytes_[pos_])) return false;
+        if (bytes_[pos_] == '0') {
+            ++pos_;
+            out = 0;
+            return atEnd() || !isDigit(bytes_[pos_]);
+        }
+        uint64_t n = 0;
+        while (!atEnd() && isDigit(bytes_[pos_])) {
+            const auto digit = static_cast<uint64_t>(bytes_[pos_] - '0');
+            if (digit > limit || n > (limit - digit) / 10) return false;
+            n = n * 10 + digit;
+            ++pos_;
+        }
+        out = n;
+        return true;
+    }
+
+    bool int32(int32_t& out) {
+        bool negative = take("-");
+        uint64_t magnitude = 0;
+        const uint64_t limit = negative ? 2147483648ull : 2147483647ull;
+        if (!number(limit, magnitude)) return false;
+        if (negative && magnitude == 0) return false;  // "-0" is not how we write zero
+        out = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
+        return true;
+    }
+
+    // "<len>:<bytes>" where the bytes must all be there.
+    bool sized(std::string_view& out) {
+        uint64_t len = 0;
+        if (!number(left(), len) || !take(":") || len > left()) return false;
+        out = bytes_.substr(pos_, static_cast<std::size_t>(len));
+        pos_ += static_cast<std::size_t>(len);
+        return true;
+    }
+
+    bool hex64(uint64_t& out) {
+        if (left() < 16) return false;
+        uint64_t h = 0;
+        for (int i = 0; i < 16; ++i) {
+            char c = bytes_[pos_ + i];
+            uint64_t digit;
+            if (c >= '0' && c <= '9') digit = static_cast<uint64_t>(c - '0');
+            else if (c >= 'a' && c <= 'f') digit = static_cast<uint64_t>(c - 'a' + 10);
+            else return false;
+            h = (h << 4) | digit;
+        }
+        pos_ += 16;
+        out = h;
+        return true;
+    }
+
+private:
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+};
+
+bool fail(std::string_view* why, std::string_view reason) {
+    if (why) *why = reason;
+    return false;
+}
+
+std::string errnoText(int err) { return std::strerror(err); }
+
+// Best effort: makes the rename itself durable. Some file systems refuse to
+// sync a folder, and the file is already safe by then, so errors are ignored.
+void syncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+enum class ReadResult { ok, missing, failed };
+
+ReadResult readWholeFile(const std::filesystem::path& path, std::string& out, int& err) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+        return err == ENOENT ? ReadResult::missing : ReadResult::failed;
+    }
+    out.clear();
+    char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            err = errno;
+            ::close(fd);
+            return ReadResult::failed;
+        }
+    }
+    ::close(fd);
+    return ReadResult::ok;
+}
+
+}  // namespace
+
+std::string PreferenceFile::encode(const PreferenceStore& store) {
+    std::vector<std::pair<const std::string*, const PreferenceStore::Value*>> entries;
+    entries.reserve(store.size());
+    store.forEach([&](const std::string& key, const PreferenceStore::Value& value) { entries.emplace_back(&key, &value); });
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+
+    std::string out(header);
+    for (const auto& [key, value] : entries) {
+        if (const int32_t* n = std::get_if<int32_t>(value)) {
+            out += "i ";
+            appendBytes(out, *key);
+            out += ' ';
+            appendNumber(out, *n);
+        } else {
+            out += "t ";
+            appendBytes(out, *key);
+            out += ' ';
+            appendBytes(out, std::get<std::string>(*value));
+        }
+        out += '\n';
+    }
+    const uint64_t sum = fnv1a(out);
+    out += endTag;
+    appendNumber(out, static_cast<long long>(entries.size()));
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(sum));
+    out += ' ';
+    out += hex;
+    out += '\n';
+    return out;
+}
+
+bool PreferenceFile::decode(std::string_view bytes, PreferenceStore& out, std::string_view* why) {
+    Reader in(bytes);
+    if (!in.take(header)) return fail(why, "bad header");
+
+    PreferenceStore store;
+    uint64_t records = 0;
+    for (;;) {
+        if (in.atEnd()) return fail(why, "no end record");
+        const std::size_t recordStart = in.pos();
+        if (in.take(endTag)) {
+            uint64_t count = 0;
+            uint64_t sum = 0;
+            if (!in.number(bytes.size(), count) || !in.take(" ") || !in.hex64(sum) || !in.take("\n"))
+                return fail(why, "bad end record");
+            if (!in.atEnd()) return fail(why, "bytes after the end record");
+            if (count != records) return fail(why, "entry count does not match");
+            if (sum != fnv1a(bytes.substr(0, recordStart))) return fail(why, "checksum mismatch");
+            break;
+        }
+        const bool isInt = in.take("i ");
+        if (!isInt && !in.take("t ")) return fail(why, "unknown record");
+        std::string_view key;
+        if (!in.sized(key) || !in.take(" ")) return fail(why, "bad key");
+        if (store.hasKey(key)) return fail(why, "duplicate key");
+        if (isInt) {
+            int32_t n = 0;
+            if (!in.int32(n)) return fail(why, "bad integer");
+            store.setInt(key, n);
+        } else {
+            std::string_view text;
+            if (!in.sized(text)) return fail(why, "bad text");
+            store.setString(key, text);
+        }
+        if (!in.take("\n")) return fail(why, "bad record end");
+        ++records;
+    }
+    store.markSaved();
+    out = std::move(store);
+    return true;
+}
+
+std::filesystem::path PreferenceFile::asideName(const std::filesystem::path& file, std::time_t now) {
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string base = file.string() + ".corrupt-" + stamp;
+    std::filesystem::path candidate = base;
+    std::error_code ec;
+    // symlink_status so that even a dangling link counts as taken.
+    for (unsigned n = 1; std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)); ++n)
+        candidate = base + "-" + std::to_string(n);
+    return candidate;
+}
+
+PreferenceFile::PreferenceFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+std::filesystem::path PreferenceFile::defaultFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && *data) return std::filesystem::path(data) / "five-keys";
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        // No HOME (a bare service environment): ask the user database.
+        const passwd* pw = ::getpwuid(::getuid());
+        home = pw && pw->pw_dir && *pw->pw_dir ? pw->pw_dir : ".";
+    }
+    return std::filesystem::path(home) / ".local" / "share" / "five-keys";
+}
+
+bool PreferenceFile::load(PreferenceStore& store, Log& log) const {
+    try {
+        std::string bytes;
+        int err = 0;
+        std::string_view why;
+        std::string reason;
+        switch (readWholeFile(path_, bytes, err)) {
+            case ReadResult::missing:
+                store.deleteAll();
+                store.markSaved();
+                return true;
+            case ReadResult::ok:
+                if (decode(bytes, store, &why)) return true;
+                reason = why;
+                break;
+            case ReadResult::failed:
+                reason = errnoText(err);
+                break;
+        }
+
+        // Keep the damaged file for whoever wants to look at it, and start
+        // afresh so the next save does not trip over it.
+        store.deleteAll();
+        store.markSaved();
+        const std::filesystem::path aside = asideName(path_, std::time(nullptr));
+        if (std::rename(path_.c_str(), aside.c_str()) == 0) {
+            log.warn("preferences: " + path_.string() + " is damaged (" + reason + "); moved it to " + aside.string() +
+                     " and started with empty preferences");
+        } else {
+            log.warn("preferences: " + path_.string() + " is damaged (" + reason + ") and could not be moved to " +
+                     aside.string() + " (" + errnoText(errno) + "); started with empty preferences");
+        }
+        return false;
+    } catch (const std::exception& e) {
+        store.deleteAll();
+        store.markSaved();
+        log.warn(std::string("preferences: could not load ") + path_.string() + ": " + e.what());
+        return false;
+    }
+}
+
+bool PreferenceFile::save(PreferenceStore& store, Log& log) const {
+    try {
+        const std::filesystem::path folder = path_.parent_path();
+        if (!folder.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+            if (ec) {
+                log.warn("preferences: could not create " + folder.string() + ": " + ec.message());
+                return false;
+            }
+        }
+
+        const std::string bytes = encode(store);
+        const std::filesystem::path temp = path_.string() + ".tmp";
+        auto failed = [&](const std::string& what, int err) {
+            std::remove(temp.c_str());
+            log.warn("preferences: could not save " + path_.string() + ": " + what + " (" + errnoText(err) + ")");
+            return false;
+        };
+
+        std::FILE* f = std::fopen(temp.c_str(), "wb");
+        if (!f) return failed("cannot open " + temp.string(), errno);
+        // The new bytes must be on the disk before the rename makes them the
+        // file, or a power cut could leave a renamed but empty file.
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0 &&
+                             ::fsync(::fileno(f)) == 0;
+        const int writeErr = errno;
+        const bool closed = std::fclose(f) == 0;
+        if (!written) return failed("cannot write " + temp.string(), writeErr);
+        if (!closed) return failed("cannot close " + temp.string(), errno);
+        if (std::rename(temp.c_str(), path_.c_str()) != 0) return failed("cannot rename " + temp.string(), errno);
+
+        syncFolder(folder);
+        store.markSaved();
+        return true;
+    } catch (const std::exception& e) {
+        log.warn(std::string("preferences: could not save ") + path_.string() + ": " + e.what());
+        return false;
+    }
+}
+
+}  // namespace fk

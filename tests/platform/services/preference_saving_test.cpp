@@ -1,0 +1,85 @@
+// When the engine writes the stored preferences to their file.
+#include <fstream>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/engine/engine.hpp"
+#include "support/game_fixture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace fk::test {
+namespace {
+
+const char* sceneA = R"({"objects": [{"name": "A"}]})";
+const char* sceneB = R"({"objects": [{"name": "B"}]})";
+
+// What the file holds right now, read as a fresh store would be.
+PreferenceStore onDisk(const std::filesystem::path& folder) {
+    PreferenceStore store;
+    std::ifstream in(folder / PreferenceFile::fileName, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    PreferenceFile::decode(bytes.str(), store);
+    return store;
+}
+
+TEST(PreferenceSaving, AChangeReachesTheFileWithinASecondEvenWhenPaused) {
+    TempDir data;
+    TestGame game({{"a", sceneA}}, data.path());
+    game.load(0);
+    game->setTimeScale(0);
+    game->stepFrames(5);
+    game->prefs().setInt("level3", 1);
+    int frames = 0;
+    while (onDisk(data.path()).getInt("level3") != 1 && frames < 600) {
+        game->step();
+        ++frames;
+    }
+    EXPECT_GE(frames, 1);
+    EXPECT_LE(frames, 60);  // 60 frames of 1/60 s
+    EXPECT_FALSE(game->prefs().dirty());
+}
+
+TEST(PreferenceSaving, ASceneLoadWritesUnsavedChangesAtOnce) {
+    TempDir data;
+    TestGame game({{"a", sceneA}, {"b", sceneB}}, data.path());
+    game.load(0);
+    game->prefs().setString("Chapter", "Two");
+    game->loadScene("b");
+    game->step();
+    EXPECT_EQ(onDisk(data.path()).getString("Chapter"), "Two");
+}
+
+TEST(PreferenceSaving, WhatWasWrittenIsThereAfterARestart) {
+    TempDir data;
+    {
+        TestGame game({{"a", sceneA}}, data.path());
+        game.load(0);
+        game->prefs().setInt("totalScore", -5);
+        game->prefs().setString("Hammer", "Pick");
+        game->step();  // no second has passed: only quitting writes it
+    }
+    TestGame again({{"a", sceneA}}, data.path());
+    EXPECT_EQ(again->prefs().getInt("totalScore"), -5);
+    EXPECT_EQ(again->prefs().getString("Hammer"), "Pick");
+    EXPECT_FALSE(again->prefs().dirty());
+}
+
+TEST(PreferenceSaving, ADamagedFileIsSetAsideAndTheGameStartsFresh) {
+    TempDir data;
+    std::ofstream(data.path() / PreferenceFile::fileName) << "five-keys-preferences 1\ni 6:level1 1\n";  // cut short
+    TestGame game({{"a", sceneA}}, data.path());
+    EXPECT_EQ(game->prefs().size(), 0u);
+    EXPECT_THAT(game->log().lines(), ::testing::Contains(::testing::StartsWith("warning: ")));
+    int aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data.path()))
+        if (entry.path().filename().string().find(".corrupt-") != std::string::npos) ++aside;
+    EXPECT_EQ(aside, 1);
+    game.load(0);
+    EXPECT_EQ(game->errorCount(), 0);
+}
+
+}  // namespace
+}  // namespace fk::test
