@@ -108,8 +108,9 @@ void AudioSystem::closeOutput() {
 // the samples are not kept on this side.
 void AudioSystem::uploadClips() {
     buffers_.assign(bank_.clips().size(), 0);
-    for (std::size_t i = 0; i < bank_.clips().size(); ++i) {
-        const std::vector<int16_t> samples = bank_.synthesize(bank_.clips()[i]);
+    const auto clips = bank_.synthesizeAll();
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        const std::vector<int16_t>& samples = clips[i];
         clipBytes_ += samples.size() * sizeof(int16_t);
         if (!device_) continue;
         alGenBuffers(1, &buffers_[i]);

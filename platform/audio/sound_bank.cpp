@@ -1,7 +1,10 @@
 #include "platform/audio/sound_bank.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -150,6 +153,29 @@ std::vector<int16_t> SoundBank::synthesize(const ClipInfo& clip) const {
     std::vector<int16_t> samples;
     audio::synthesize(clip.recipe, samples);
     return samples;
+}
+
+std::vector<std::vector<int16_t>> SoundBank::synthesizeAll() const {
+    std::vector<std::vector<int16_t>> out(clips_.size());
+#if defined(__EMSCRIPTEN__)
+    for (std::size_t i = 0; i < clips_.size(); ++i) out[i] = synthesize(clips_[i]);
+#else
+    // The longest clips first, so that no core is left with a long one at the end.
+    std::vector<std::size_t> order(clips_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return clips_[a].recipe.length > clips_[b].recipe.length; });
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < order.size();) out[order[k]] = synthesize(clips_[order[k]]);
+    };
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < cores; ++i) helpers.emplace_back(work);
+    work();
+    for (auto& helper : helpers) helper.join();
+#endif
+    return out;
 }
 
 bool writeWav(const std::filesystem::path& file, const std::vector<int16_t>& samples, int rate) {

@@ -43,6 +43,9 @@ public:
 
     // Synthesizes one clip (the same samples each time).
     std::vector<int16_t> synthesize(const ClipInfo& clip) const;
+    // Every clip, in the order of clips(): on the desktop over the machine's
+    // cores, each clip on one of them; in the browser one after the other.
+    std::vector<std::vector<int16_t>> synthesizeAll() const;
 
 private:
     std::vector<ClipInfo> clips_;

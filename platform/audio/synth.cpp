@@ -121,18 +121,21 @@ struct Clip {
 int at(double seconds) { return static_cast<int>(seconds * sampleRate); }
 
 // A struck resonance: a decaying sine from a recurrence (no sine per sample).
+// It rings for four of its decay times (-35 dB), the last one fading to nothing.
 void ring(Clip& c, int start, float hz, float amp, float decaySeconds, float phase = 0) {
-    if (hz <= 0 || hz >= sr * 0.48f) return;
+    if (hz <= 0 || hz >= sr * 0.48f || start < 0) return;
     const float w = twoPi * hz / sr;
     const float r = std::exp(-1.0f / (decaySeconds * sr));
-    const float k = 2 * r * std::cos(w);
+    const float k = 2 * r * std::cos(w), rr = r * r;
     float y1 = amp * std::sin(phase), y2 = amp * std::sin(phase - w) / r;
-    const int len = std::min(c.size() - start, static_cast<int>(decaySeconds * sr * 7));
+    const int full = static_cast<int>(decaySeconds * sr * 3), fade = static_cast<int>(decaySeconds * sr);
+    const int len = std::min(c.size() - start, full + fade);
+    float* out = c.s.data() + start;
     for (int i = 0; i < len; ++i) {
-        const float y = k * y1 - r * r * y2;
+        const float y = k * y1 - rr * y2;
         y2 = y1;
         y1 = y;
-        c.add(start + i, y);
+        out[i] += i < full ? y : y * static_cast<float>(full + fade - i) / static_cast<float>(fade);
     }
 }
 
@@ -153,14 +156,16 @@ void burst(Clip& c, Rng& rng, int start, float seconds, float amp, float hz, flo
 
 // A low thump: a sine whose pitch falls, as a body hits boards or a heart beats.
 void thump(Clip& c, int start, float hz, float amp, float seconds, float drop = 0.5f) {
-    float phase = 0;
-    const int len = static_cast<int>(seconds * sr * 5);
-    for (int i = 0; i < len && start + i < c.size(); ++i) {
-        const float t = static_cast<float>(i) / sr;
-        const float f = hz * (1 - drop + drop * std::exp(-t / (seconds * 0.5f)));
-        phase += f / sr;
-        const float attack = std::min(1.0f, t / 0.004f);
-        c.add(start + i, sine(phase) * amp * attack * std::exp(-t / seconds));
+    float phase = 0, env = amp, bend = drop;
+    const float envStep = std::exp(-1.0f / (seconds * sr)), bendStep = envStep * envStep;
+    const int attack = static_cast<int>(0.004f * sr);
+    const int len = std::min(static_cast<int>(seconds * sr * 5), c.size() - start);
+    for (int i = 0; i < len; ++i) {
+        phase += hz * (1 - drop + bend) / sr;
+        bend *= bendStep;
+        const float rise = i < attack ? static_cast<float>(i) / static_cast<float>(attack) : 1.0f;
+        c.add(start + i, sine(phase) * env * rise);
+        env *= envStep;
     }
 }
 
@@ -228,16 +233,16 @@ private:
     float damp_, feedback_;
 };
 
-// Wet signal added over the dry one. For a loop the reverb runs over the clip
-// twice and keeps the second pass, so its tail at the end rings on into the
-// start.
+// Wet signal added over the dry one. For a loop the reverb first hears the
+// clip's last two seconds, so the tail of its end rings on into its start
+// (two seconds take the room's echo below -60 dB).
 void reverb(Clip& c, float wet, float size = 1, float damp = 0.4f, float feedback = 0.82f) {
     Reverb rv(size, damp, feedback);
     const int len = c.loop ? c.n : c.size();
+    if (c.loop)
+        for (int i = std::max(0, c.n - at(2)); i < c.n; ++i) rv(c.s[static_cast<std::size_t>(i)]);
     std::vector<float> out(static_cast<std::size_t>(len));
-    const int passes = c.loop ? 2 : 1;
-    for (int p = 0; p < passes; ++p)
-        for (int i = 0; i < len; ++i) out[static_cast<std::size_t>(i)] = rv(c.s[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < len; ++i) out[static_cast<std::size_t>(i)] = rv(c.s[static_cast<std::size_t>(i)]);
     for (int i = 0; i < len; ++i) c.s[static_cast<std::size_t>(i)] += wet * out[static_cast<std::size_t>(i)];
 }
 
@@ -274,19 +279,26 @@ void padNote(Clip& c, Rng& rng, int start, float seconds, float hz, float amp, f
     OnePole lp1, lp2;
     lp1.cutoff(bright);
     lp2.cutoff(bright);
-    const int len = static_cast<int>(seconds * sr);
     const float attack = std::min(seconds * 0.4f, 1.5f), release = std::min(seconds * 0.5f, 2.0f);
-    for (int i = 0; i < len + static_cast<int>(release * sr) && start + i < c.size(); ++i) {
-        const float t = static_cast<float>(i) / sr;
-        float x = 0;
-        for (int k = 0; k < 3; ++k) {
-            ph[k] += hz * det[k] / sr;
-            ph[k] -= std::floor(ph[k]);
-            x += ph[k] * 2 - 1;
-        }
+    const int len = std::min(static_cast<int>((seconds + release) * sr), c.size() - start);
+    const float step[3] = {hz * det[0] / sr, hz * det[1] / sr, hz * det[2] / sr};
+    float* out = c.s.data() + start;
+    // The swell moves slowly: its level is worked out once every 32 samples.
+    for (int block = 0; block < len; block += 32) {
+        const float t = static_cast<float>(block) / sr;
         float env = std::min(1.0f, t / attack);
         if (t > seconds) env *= std::max(0.0f, 1 - (t - seconds) / release);
-        c.add(start + i, lp2.low(lp1.low(x)) * amp * env);
+        const float level = amp * env;
+        const int end = std::min(len, block + 32);
+        for (int i = block; i < end; ++i) {
+            float x = -3;
+            for (int k = 0; k < 3; ++k) {
+                ph[k] += step[k];
+                if (ph[k] >= 1) ph[k] -= 1;
+                x += ph[k] * 2;
+            }
+            out[i] += lp2.low(lp1.low(x)) * level;
+        }
     }
 }
 
@@ -363,8 +375,8 @@ void creakingHouse(Clip& c, Rng& rng, const Recipe&) {
               {rng.range(280, 420), rng.range(700, 1000), rng.range(1500, 2100)}, rng.range(4, 9));
         if (rng.uniform() < 0.3f) thump(c, at(t + len), rng.range(60, 90), 0.35f, 0.12f);
     }
-    reverb(c, 0.5f, 1.3f);
     if (c.loop) fold(c);
+    reverb(c, 0.5f, 1.3f);
 }
 
 void heartbeat(Clip& c, Rng&, const Recipe&) {
@@ -379,7 +391,7 @@ void heartbeat(Clip& c, Rng&, const Recipe&) {
 
 // The chase: a relentless low pulse in D minor with war drums, a shivering
 // string cluster over it, and a shriek of brass rising every eight bars.
-void chaseMusic(Clip& c, Rng& rng, const Recipe&) {
+void chasePhrase(Clip& c, Rng& rng) {
     const double beat = 0.5;  // 120 beats a minute
     const int beats = static_cast<int>(c.n / sr / beat);
     const float bass[4] = {38, 38, 41, 39};  // D, D, F, E flat: the half step grinds
@@ -391,14 +403,15 @@ void chaseMusic(Clip& c, Rng& rng, const Recipe&) {
         for (int e = 0; e < 2; ++e) {
             const float hz = midi(root + ((e == 1 && b % 4 == 3) ? 12 : 0));
             const int start = at(t + e * beat / 2);
-            float ph = 0;
+            float ph = 0, env = 0.32f;
+            const float decay = std::exp(-1.0f / (0.12f * sr));
             OnePole lp;
             lp.cutoff(420);
             for (int i = 0; i < at(0.24); ++i) {
                 ph += hz / sr;
-                ph -= std::floor(ph);
-                const float u = static_cast<float>(i) / sr;
-                c.add(start + i, lp.low(ph * 2 - 1) * 0.32f * std::exp(-u / 0.12f));
+                if (ph >= 1) ph -= 1;
+                c.add(start + i, lp.low(ph * 2 - 1) * env);
+                env *= decay;
             }
         }
         // Drums: a deep hit on one and three, a rattle on the off-beats.
@@ -413,19 +426,23 @@ void chaseMusic(Clip& c, Rng& rng, const Recipe&) {
     // Strings: a cluster a half step apart, trembling, one chord per bar.
     for (int bar = 0; bar * 4 * beat < c.n / sr; ++bar) {
         const float root = bass[bar % 4] + 24;
-        for (float step : {0.0f, 1.0f, 7.0f}) {
-            const float hz = midi(root + step);
+        for (float interval : {0.0f, 1.0f, 7.0f}) {
+            const float hz = midi(root + interval);
             const int start = at(bar * 4 * beat);
             float ph = rng.uniform();
             OnePole lp;
             lp.cutoff(1800);
+            float step = hz / sr, level = 0;
             for (int i = 0; i < at(4 * beat); ++i) {
-                const float u = static_cast<float>(i) / sr;
-                ph += hz * (1 + 0.004f * sine(u * 5.5f)) / sr;
-                ph -= std::floor(ph);
-                const float trem = 0.6f + 0.4f * sine(u * 12);
-                const float env = std::min(1.0f, u / 0.3f) * std::min(1.0f, (static_cast<float>(4 * beat) - u) / 0.2f + 0.0f);
-                c.add(start + i, lp.low(ph * 2 - 1) * 0.07f * trem * std::max(0.0f, env));
+                if ((i & 15) == 0) {  // the vibrato and the tremble move slowly: once every 16 samples
+                    const float u = static_cast<float>(i) / sr;
+                    step = hz * (1 + 0.004f * sine(u * 5.5f)) / sr;
+                    const float env = std::min(1.0f, u / 0.3f) * std::min(1.0f, (static_cast<float>(4 * beat) - u) / 0.2f);
+                    level = 0.07f * (0.6f + 0.4f * sine(u * 12)) * std::max(0.0f, env);
+                }
+                ph += step;
+                if (ph >= 1) ph -= 1;
+                c.add(start + i, lp.low(ph * 2 - 1) * level);
             }
         }
     }
@@ -440,8 +457,18 @@ void chaseMusic(Clip& c, Rng& rng, const Recipe&) {
             c.add(start + i, (sine(ph) + 0.4f * sine(ph * 2.01f) + 0.2f * sine(ph * 3.03f)) * 0.12f * u * u);
         }
     }
-    reverb(c, 0.35f);
     if (c.loop) fold(c);
+    reverb(c, 0.35f);
+}
+
+// The chase's eight-bar phrase, made once as a loop of its own, played over
+// as often as the clip is long.
+void chaseMusic(Clip& c, Rng& rng, const Recipe&) {
+    const double phrase = 16;
+    const int times = std::max(1, static_cast<int>(std::lround(c.n / sr / phrase)));
+    Clip one(static_cast<double>(c.n) / sr / times, true);
+    chasePhrase(one, rng);
+    for (int i = 0; i < c.n; ++i) c.s[static_cast<std::size_t>(i)] = one.s[static_cast<std::size_t>(i % one.n)];
 }
 
 // A throat too big for a man: a rough buzz through open vowels.
@@ -575,11 +602,11 @@ void generativeTheme(Clip& c, Rng& rng, const Mood& m, bool ending) {
         degree += rng.below(5) - 2 - (degree > 10 ? 1 : 0) + (degree < 4 ? 1 : 0);
         degree = std::clamp(degree, 0, 13);
         const float note = m.root + 12 + m.scale[static_cast<std::size_t>(degree % 7)] + 12 * (degree / 7) - 12;
-        bellNote(c, at(t), midi(note), m.bellLevel * rng.range(0.7f, 1.0f), rng.range(0.7f, 1.4f), true);
+        bellNote(c, at(t), midi(note), m.bellLevel * rng.range(0.7f, 1.0f), rng.range(0.5f, 1.0f), true);
     }
     if (ending) bellNote(c, at(len - 2.4f), midi(m.root + 12), m.bellLevel * 1.2f, 1.6f, true);
-    reverb(c, 0.7f, 1.5f, 0.3f, 0.86f);
     if (c.loop) fold(c);
+    reverb(c, 0.7f, 1.5f, 0.3f, 0.86f);
 }
 
 void theme(Clip& c, Rng& rng, const Recipe& r) {
@@ -737,9 +764,11 @@ bool synthesize(const Recipe& recipe, std::vector<int16_t>& out, std::string* wh
     for (int i = 0; i < clip.n; ++i) peak = std::max(peak, std::fabs(clip.s[static_cast<std::size_t>(i)] - mean));
     const float gain = peak > 0 ? 0.89f / peak : 0;
     out.resize(static_cast<std::size_t>(clip.n));
-    for (int i = 0; i < clip.n; ++i)
-        out[static_cast<std::size_t>(i)] =
-            static_cast<int16_t>(std::lround((clip.s[static_cast<std::size_t>(i)] - mean) * gain * 32767.0f));
+    const float scale = gain * 32767.0f;
+    for (int i = 0; i < clip.n; ++i) {
+        const float v = (clip.s[static_cast<std::size_t>(i)] - mean) * scale;
+        out[static_cast<std::size_t>(i)] = static_cast<int16_t>(v + (v >= 0 ? 0.5f : -0.5f));
+    }
     return true;
 }
 

@@ -1107,7 +1107,7 @@ private:
         out.push_back(std::move(heart));
         if (!p_.ambience.empty()) {
             json around = object("Ambience");
-            around["components"] = json::array({audio(p_.ambience, 60, true, true, 0.5)});
+            around["components"] = json::array({audio(p_.ambience, 30, true, true, 0.5)});
             out.push_back(std::move(around));
         }
         out.push_back(std::move(moon));
