@@ -53,7 +53,10 @@ bool SoundBank::readText(std::string_view text, std::string_view label, std::vec
         errors.push_back(where + ": \"clips\" should be an object of clips by name");
         return false;
     }
-    for (const auto& [name, c] : doc["clips"].items()) {
+    for (const auto& item : doc["clips"].items()) {
+        // Named, not bound: the checks below capture the clip in lambdas.
+        const std::string& name = item.key();
+        const json& c = item.value();
         const std::string at = where + ": clip \"" + name + "\"";
         if (!c.is_object()) {
             errors.push_back(at + ": should be an object");
