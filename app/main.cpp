@@ -31,7 +31,7 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: fivekeys [--seconds S | --script FILE | --console | --soak S | --export-sounds DIR]\n"
-                 "                [--seed N] [--data DIR] [--content DIR] [--quiet]\n"
+                 "                [--seed N] [--data DIR] [--content DIR] [--quiet] [--debug-lines] [--version]\n"
                  "  --seconds S    game time to run headless, in seconds (default 5)\n"
                  "  --script FILE  run a script of runner commands at 1/60 s frames\n"
                  "  --console      play by typing runner commands, one per line\n"
@@ -45,7 +45,10 @@ void usage() {
                  "  --content DIR  folder of the scene content\n"
                  "  --export-sounds DIR  write every clip of content/sounds.json to DIR as\n"
                  "                 \"<clip>.wav\" (16-bit mono) and stop\n"
-                 "  --quiet        do not print the log\n");
+                 "  --quiet        do not print the log\n"
+                 "  --debug-lines  show the lines the game draws for its developers (the\n"
+                 "                 view's rays); the console lists them after each command\n"
+                 "  --version      print the version and stop\n");
 }
 
 bool parseNumber(const char* text, double& out) {
@@ -192,7 +195,11 @@ int main(int argc, char** argv) {
         else if (arg == "--export-sounds" && hasValue) exportFolder = argv[++i];
         else if (arg == "--soak" && hasValue && parseNumber(argv[i + 1], soakSeconds) && soakSeconds >= 0) ++i;
         else if (arg == "--quiet") options.echoLog = false;
-        else {
+        else if (arg == "--debug-lines") options.showDebugLines = true;
+        else if (arg == "--version") {
+            std::printf("fivekeys %s\n", FIVEKEYS_VERSION);
+            return 0;
+        } else {
             usage();
             return arg == "--help" || arg == "-h" ? 0 : 2;
         }

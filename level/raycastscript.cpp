@@ -225,7 +225,7 @@ void raycastscript::openbox() {
     // The level is won once: a second press, in the same frame or later,
     // would advance the flags again (skipping a level) and a second success
     // sequence could stop time after Next has set it going.
-    if (objectiveTaken) return;
+    if (objectiveTaken_) return;
 
     if (token == "tb") {
         if (Name == scenes::chapterTwoIndex || Name == scenes::chapterOneIndex) {
@@ -237,7 +237,7 @@ void raycastscript::openbox() {
             if (Name == scenes::chapterTwoIndex)
                 if (GameObject* box = e.find(treasureBoxName))
                     if (auto* collider = box->getComponent<BoxCollider>()) collider->enabled = false;
-            objectiveTaken = true;
+            objectiveTaken_ = true;
             startSequence(delay1());
         }
     }
@@ -247,7 +247,7 @@ void raycastscript::openbox() {
         B5 = true;
         e.log().write("key 5 pakr li");
         hideMarker();
-        objectiveTaken = true;
+        objectiveTaken_ = true;
         startSequence(delay1());
     }
     if (token == "Hammer") {
@@ -259,7 +259,7 @@ void raycastscript::openbox() {
         if (GameObject* hammer = e.find("Hammer"))
             if (auto* box = hammer->getComponent<BoxCollider>()) box->enabled = false;
         hideMarker();
-        objectiveTaken = true;
+        objectiveTaken_ = true;
         startSequence(GC());
     }
     if (token == "Lock") {
@@ -276,7 +276,7 @@ void raycastscript::openbox() {
         hideMarker();
         if (GameObject* screwdriver = e.find("Screw"))
             if (auto* box = screwdriver->getComponent<BoxCollider>()) box->enabled = false;
-        objectiveTaken = true;
+        objectiveTaken_ = true;
         startSequence(GC());
     }
     if (token == "Lock2") {
@@ -293,7 +293,7 @@ void raycastscript::takeKey(int levelPosition) {
     playPickupFlight(keyObjectNames[static_cast<std::size_t>(levelPosition - 1)], false);
     playSoundOn(engine().find(keyObjectNames[static_cast<std::size_t>(levelPosition - 1)]));  // its chime
     hideMarker();
-    objectiveTaken = true;
+    objectiveTaken_ = true;
     startSequence(GC());
 }
 

@@ -27,7 +27,9 @@ ensure_packages() {
 
 BUILD_PACKAGES=(cmake make g++ nlohmann-json3-dev libopenal-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev)
-WEB_PACKAGES=(emscripten node-acorn)
+WEB_PACKAGES=(emscripten node-acorn libstb-dev)
+# The browser the page's tests drive, headless.
+BROWSER_PACKAGES=(chromium)
 BENCH_PACKAGES=(libbenchmark-dev)
 # clang, and the package that ships its sanitizer and libFuzzer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
@@ -41,4 +43,28 @@ configure_and_build() {
     shift
     cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
     cmake --build "$dir" -j "$JOBS"
+}
+
+# build_web: the web build in build/web: the headless game for node
+# (build/web/fivekeys_web.js) and the page (build/web/page/).
+build_web() {
+    # Debian's emscripten finds its JavaScript tools through NODE_PATH, and the
+    # JSON and image-writing headers through a folder of their own (the system
+    # include folder would bring in the host's C library headers).
+    export NODE_PATH=/usr/share/nodejs
+    mkdir -p build/web-include
+    ln -sfn /usr/include/nlohmann build/web-include/nlohmann
+    ln -sfn /usr/include/stb build/web-include/stb
+    emcmake cmake -S "$ROOT" -B build/web -DCMAKE_BUILD_TYPE=Release \
+        -DFIVEKEYS_WEB_INCLUDE="$ROOT/build/web-include" >/dev/null
+    cmake --build build/web -j "$JOBS"
+}
+
+# install_page_test_packages: the page's test driver from npm, exactly as
+# web/tests/package-lock.json pins it.
+install_page_test_packages() {
+    if ! command -v npm >/dev/null; then
+        ensure_packages npm
+    fi
+    (cd web/tests && npm ci --no-audit --no-fund --loglevel=error)
 }

@@ -60,6 +60,7 @@ Engine::Engine(Options options) : options_(std::move(options)), random_(options_
     }
     const auto report = [this](std::string_view message) { reportError(message); };
     localization_ = std::make_unique<Localization>(options_.contentDir / "languages.json", prefs_, log_, report);
+
     advertising_ = std::make_unique<Advertising>(log_);
     addresses_ = std::make_unique<AddressOpener>(log_, options_.addressLauncher);
     settings_ = std::make_unique<Settings>(options_.contentDir / "settings.json", report);
@@ -191,8 +192,19 @@ bool Engine::install(std::unique_ptr<Scene> scene) {
     sequences_.dropOrphans();
     tweens_.dropOrphans();
     touching_.clear();
+    showTexts(Localization::fallbackCode);  // the content is written in English
     wakeAndStart(*scene_);
     return true;
+}
+
+void Engine::showTexts(std::string_view fromCode) {
+    if (!scene_) return;
+    // Content without languages shows its texts as written.
+    std::error_code ignored;
+    if (!localization_->initialized() && !std::filesystem::exists(options_.contentDir / "languages.json", ignored)) return;
+    for (const auto& object : scene_->objects())
+        if (Text* text = object->getComponent<Text>())
+            text->text = localization_->text(localization_->englishOf(text->text, fromCode));
 }
 
 void Engine::wake(Component& component) {
@@ -467,8 +479,12 @@ void Engine::quit() {
 
 void Engine::savePreferences() {
     if (!preferenceFile_ || !prefs_.dirty()) return;
-    if (preferenceFile_->save(prefs_, log_)) unsavedSince_.reset();
-    else unsavedSince_ = unscaledTime_;  // try again a second from now
+    if (preferenceFile_->save(prefs_, log_)) {
+        unsavedSince_.reset();
+        if (options_.preferencesSaved) options_.preferencesSaved();
+    } else {
+        unsavedSince_ = unscaledTime_;  // try again a second from now
+    }
 }
 
 void Engine::saveWhenDue() {

@@ -59,9 +59,14 @@ public:
         float frameTime = 1.0f / 60.0f;
         uint32_t seed = 1;
         bool echoLog = false;
+        // Whether the frame's debug lines are shown (by the renderer, or the console).
+        bool showDebugLines = false;
         // Hands a checked address to the system (AddressOpener::systemLauncher());
         // none refuses every address, as tests want.
         std::function<bool(const std::string&)> addressLauncher;
+        // Called after each write of the preferences file (the page copies
+        // its files into the browser's storage then).
+        std::function<void()> preferencesSaved;
     };
 
     explicit Engine(Options options);
@@ -96,6 +101,9 @@ public:
     // The services the game reaches outside its scenes. The languages and the
     // settings are content files (languages.json, settings.json) read on first use.
     Localization& localization() { return *localization_; }
+    // The scene's texts, shown in the language of `fromCode`, shown again in
+    // the current language (a load shows the content's English in it).
+    void showTexts(std::string_view fromCode);
     Advertising& advertising() { return *advertising_; }
     AddressOpener& addresses() { return *addresses_; }
     Settings& settings() { return *settings_; }

@@ -33,11 +33,15 @@ bool onShownCanvas(const GameObject& object) {
 
 namespace {
 
-// Whether the object shows a picture or a text that a finger can land on.
+// Whether the object shows a picture or a text, or is a touch control, that a
+// finger can land on.
 bool isGraphic(const GameObject& object) {
     const Image* image = object.getComponent<Image>();
     const Text* text = object.getComponent<Text>();
-    return (image && image->enabled) || (text && text->enabled);
+    const TouchButton* touch = object.getComponent<TouchButton>();
+    const TouchJoystick* stick = object.getComponent<TouchJoystick>();
+    return (image && image->enabled) || (text && text->enabled) || (touch && touch->enabled) ||
+           (stick && stick->enabled);
 }
 
 // The outermost shown canvases below `object`, in hierarchy order.
@@ -82,8 +86,37 @@ TapTarget tapAt(Engine& engine, float x, float y) {
             target.touch = touch;
             break;
         }
+        if (TouchJoystick* stick = o->getComponent<TouchJoystick>(); stick && stick->enabled) {
+            target.joystick = stick;
+            break;
+        }
     }
     return target;
+}
+
+std::vector<GameObject*> litButtons(Engine& engine) {
+    std::vector<GameObject*> lit;
+    if (!engine.hasScene()) return lit;
+    const auto pictureShows = [](const GameObject& object) {
+        const Image* image = object.getComponent<Image>();
+        return !image || image->enabled;
+    };
+    for (const auto& object : engine.scene().objects()) {
+        GameObject& o = *object;
+        if (o.destroyed() || !o.activeInHierarchy() || !onShownCanvas(o) || !pictureShows(o)) continue;
+        const Button* button = o.getComponent<Button>();
+        TouchButton* touch = o.getComponent<TouchButton>();
+        const bool buttonLit = button && button->enabled && button->interactable;
+        const bool touchLit = touch && touch->shown() && !componentCast<TouchLookArea>(touch);
+        const TouchJoystick* stick = o.getComponent<TouchJoystick>();
+        if (buttonLit || touchLit || (stick && stick->shown())) lit.push_back(&o);
+    }
+    return lit;
+}
+
+LayoutPoint screenToLayout(float x, float y, int width, int height) {
+    const float w = static_cast<float>(std::max(1, width)), h = static_cast<float>(std::max(1, height));
+    return {x / w * layoutWidth, (1 - y / h) * layoutHeight};
 }
 
 }  // namespace fk

@@ -5,6 +5,7 @@
 // canvas an element is drawn over its parent and over its earlier siblings.
 // Coordinates are the canvas layout's: 1920 by 1080, the origin bottom left.
 #include <optional>
+#include <vector>
 
 namespace fk {
 
@@ -12,6 +13,7 @@ class Button;
 class Engine;
 class GameObject;
 class TouchButton;
+class TouchJoystick;
 
 struct Rect {
     float x0, y0, x1, y1;
@@ -27,14 +29,31 @@ std::optional<Rect> rectOf(const GameObject& object);
 // Under a shown canvas, with no hidden canvas on the way up.
 bool onShownCanvas(const GameObject& object);
 
-// What a finger at (x, y) lands on: the topmost picture or text drawn there,
-// and the first enabled button or touch control from it upwards, which takes
+// What a finger at (x, y) lands on: the topmost picture or text drawn there
+// (or touch control: the look area is an area without a picture), and the
+// first enabled button, touch control or joystick from it upwards, which takes
 // the touch. A button drawn under a panel is not reached.
 struct TapTarget {
     GameObject* graphic = nullptr;
     Button* button = nullptr;
     TouchButton* touch = nullptr;
+    TouchJoystick* joystick = nullptr;
 };
 TapTarget tapAt(Engine& engine, float x, float y);
+
+// The buttons a finger can press now, as they show: live, enabled,
+// interactable buttons, shown touch controls and joysticks (not the look
+// area, which shows nothing), on shown canvases and with their picture
+// showing, in the scene's order.
+std::vector<GameObject*> litButtons(Engine& engine);
+
+// A point of a screen of `width` by `height` pixels, from its top left, in the
+// canvas layout: the layout is stretched over the whole screen.
+struct LayoutPoint {
+    float x, y;
+};
+LayoutPoint screenToLayout(float x, float y, int width, int height);
+inline constexpr float layoutWidth = 1920;
+inline constexpr float layoutHeight = 1080;
 
 }  // namespace fk

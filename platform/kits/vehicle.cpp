@@ -99,7 +99,8 @@ void VehicleController::describe(TypeBuilder<VehicleController>& t) {
 VehicleController::Steering VehicleController::steering() const {
     const VehicleSettings* settings = VehicleSettings::current();
     if (!settings) return Steering::Buttons;
-    if (settings->useAccelerometer) return Steering::Tilt;
+    if (settings->useAccelerometer)
+        return engine().runState<TiltSensor>().present ? Steering::Tilt : Steering::Buttons;
     if (settings->useSteeringWheel) return Steering::Wheel;
     return Steering::Buttons;
 }
@@ -115,6 +116,11 @@ void VehicleController::update() {
 
 void VehicleController::readSteering(float dt) {
     const Input& input = engine().input();
+    const VehicleSettings* settings = VehicleSettings::current();
+    if (settings && settings->useAccelerometer && steering() == Steering::Buttons && !toldNoSensor_) {
+        toldNoSensor_ = true;
+        engine().log().write("no tilt sensor: steer with the on-screen buttons");
+    }
     switch (steering()) {
         case Steering::Tilt: {
             const float lock = tiltForFullLock > 0 ? tiltForFullLock : 1.0f;

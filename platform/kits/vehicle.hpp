@@ -10,7 +10,8 @@
 //
 // How the player steers comes from the scene's shared settings, read every
 // frame, so a scene's start steps may still change them:
-//   accelerometer flag on: the device's tilt, an input axis;
+//   accelerometer flag on: the device's tilt, an input axis (the on-screen
+//   buttons when the device has no tilt sensor, see TiltSensor);
 //   steering-wheel flag on (accelerometer off): dragging the on-screen wheel;
 //   both off: the on-screen left and right buttons.
 #include <string>
@@ -21,6 +22,13 @@ namespace fk {
 
 template <class T>
 class TypeBuilder;
+
+// Whether the device can tell its tilt: a run state the front end sets
+// (engine.runState<TiltSensor>()). Headless runs and tests feed the tilt
+// axis themselves, so it is there unless a front end says otherwise.
+struct TiltSensor {
+    bool present = true;
+};
 
 class VehicleSettings : public Component {
 public:
@@ -90,6 +98,7 @@ private:
     float steer_ = 0;
     float wheelAngle_ = 0;
     bool blocked_ = false;
+    bool toldNoSensor_ = false;
 };
 
 }  // namespace fk

@@ -1346,7 +1346,8 @@ private:
                                             {"changeLevelHints", hints({"Go", "Gehen", "Aller", "Ir"})},
                                             {"talkHints", hints({"Talk", "Sprechen", "Parler", "Hablar"})},
                                             {"readHints", hints({"Read", "Lesen", "Lire", "Leer"})},
-                                            {"openHints", hints({"Open", "Öffnen", "Ouvrir", "Abrir"})}},
+                                            {"openHints", hints({"Open", "Öffnen", "Ouvrir", "Abrir"})},
+                                            {"languageCodes", hints({"en", "de", "fr", "es"})}},
                                        json{{"type", "TextPageViewer"}, {"panel", "notes"}, {"page", "NotePage"}}});
         return o;
     }

@@ -164,5 +164,20 @@ TEST(Vehicle, WithoutSettingsItIsSteeredWithTheButtons) {
     EXPECT_GT(d.body().position().x, 0.5f);
 }
 
+TEST(Vehicle, TiltChosenOnADeviceWithoutASensorSteersWithTheButtonsAndSaysSo) {
+    Drive d(trackScene(true));
+    d.game->runState<TiltSensor>().present = false;
+    EXPECT_EQ(d.car->steering(), VehicleController::Steering::Buttons);
+    Input& input = d.game->input();
+    input.setAxis("Tilt", -1);  // a stale axis turns nothing
+    input.press("Throttle");
+    input.press("SteerRight");
+    d.game->stepSeconds(1.5);
+    EXPECT_GT(d.body().position().x, 0.5f);
+    int told = 0;
+    for (const auto& line : d.game->log().lines()) told += line == "no tilt sensor: steer with the on-screen buttons";
+    EXPECT_EQ(told, 1);
+}
+
 }  // namespace
 }  // namespace fk::test

@@ -1,6 +1,7 @@
 // When the engine writes the stored preferences to their file.
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -65,6 +66,29 @@ TEST(PreferenceSaving, WhatWasWrittenIsThereAfterARestart) {
     EXPECT_EQ(again->prefs().getInt("totalScore"), -5);
     EXPECT_EQ(again->prefs().getString("Hammer"), "Pick");
     EXPECT_FALSE(again->prefs().dirty());
+}
+
+TEST(PreferenceSaving, TheFrontEndHearsOfEachWriteAfterTheFileHoldsIt) {
+    TempDir data;
+    std::vector<int32_t> seenOnDisk;
+    Engine::Options options;
+    options.contentDir = Engine::defaultContentDir();
+    options.dataDir = data.path();
+    options.preferencesSaved = [&] { seenOnDisk.push_back(onDisk(data.path()).getInt("level3")); };
+    Engine engine(options);
+    ASSERT_TRUE(engine.loadNow("main"));
+    engine.stepFrames(3);
+    const std::size_t before = seenOnDisk.size();
+    engine.prefs().setInt("level3", 1);
+    engine.stepSeconds(1.1);
+    ASSERT_EQ(seenOnDisk.size(), before + 1);
+    EXPECT_EQ(seenOnDisk.back(), 1);
+    engine.stepSeconds(2);  // nothing changed: nothing written
+    EXPECT_EQ(seenOnDisk.size(), before + 1);
+    engine.prefs().setInt("level3", 2);
+    engine.quit();
+    ASSERT_EQ(seenOnDisk.size(), before + 2);
+    EXPECT_EQ(seenOnDisk.back(), 2);
 }
 
 TEST(PreferenceSaving, ADamagedFileIsSetAsideAndTheGameStartsFresh) {

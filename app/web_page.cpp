@@ -1,0 +1,172 @@
+// The game in a browser: the engine and the game, the page around them
+// (fingers, keys, tilt, the browser's storage) and the renderer on the
+// page's WebGL 2 canvas, one frame per animation frame of the browser.
+//
+// The preferences live in the data folder, which the page fills from the
+// browser's storage before this starts and copies back after every write.
+// The address may name the scene to start in (index.html?scene=main, for
+// tests and for people who debug the page); a name the build does not hold
+// is logged and the game starts at its first scene.
+//
+// A page cannot close itself, so the exit dialog's Yes closes the game and
+// opens it again at its first scene, with the progress saved.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/audio/audio_system.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/kits/fingers.hpp"
+#include "platform/kits/key_controls.hpp"
+#include "platform/services/address_opener.hpp"
+#include "platform/web/page.hpp"
+#include "state/keys.hpp"
+
+// The "scene" of the page's address, or "" (a copy the game owns).
+EM_JS(char*, fk_page_start_scene, (), {
+    let name = "";
+    try { name = new URLSearchParams(location.search).get("scene") || ""; } catch (e) {}
+    const size = lengthBytesUTF8(name) + 1;
+    const out = _malloc(size);
+    stringToUTF8(name, out, size);
+    return out;
+});
+
+namespace {
+
+std::string startScene() {
+    char* text = fk_page_start_scene();
+    std::string name(text);
+    std::free(text);
+    return name;
+}
+
+// A stall (the tab in the background, a slow load) is not played through.
+constexpr double longestFrame = 0.1;
+
+// The sound through the browser's own audio, under the player's stored settings.
+fk::audio::AudioSystem::Options soundOptions() {
+    fk::audio::AudioSystem::Options options;
+    options.captionsKey = std::string(fk::keys::captions);
+    options.volumeKey = std::string(fk::keys::soundVolume);
+    options.mutedKey = std::string(fk::keys::soundMuted);
+    return options;
+}
+
+struct Game {
+    explicit Game(fk::Engine::Options options) : engine(std::move(options)) {}
+    fk::Engine engine;
+    fk::Fingers fingers{engine};
+    fk::KeyControls keys{engine};
+    fk::audio::AudioSystem sound{engine, soundOptions()};
+};
+
+fk::Engine::Options gameOptions() {
+    fk::Engine::Options options;
+    options.contentDir = "/content";
+    options.dataDir = fk::WebPage::dataFolder;
+    options.echoLog = true;
+    // Rate and More open their addresses in a new tab; nothing else is opened.
+    options.addressLauncher = fk::AddressOpener::systemLauncher();
+    options.preferencesSaved = [] { fk::WebPage::syncStorage(); };
+    return options;
+}
+
+struct Page {
+    fk::WebPage page;
+    std::unique_ptr<Game> game;
+    double lastTime = -1;
+    double owed = 0;
+    bool drawn = false;
+    bool reopened = false;  // the address's scene is for the first opening only
+
+    bool open() {
+        game = std::make_unique<Game>(gameOptions());
+        page.setGame(&game->engine, &game->fingers, &game->keys);
+        fk::Engine& engine = game->engine;
+        if (const std::string asked = startScene(); !asked.empty() && !reopened) {
+            if (engine.buildIndexOf(asked) >= 0) return engine.loadNow(asked);
+            engine.log().warn("the address names no scene of the build; starting at the first");
+        }
+        return engine.loadNow(0);
+    }
+    // The exit dialog's Yes: the old game writes what it holds, then a new one starts.
+    void reopen() {
+        page.setGame(nullptr, nullptr, nullptr);
+        game.reset();
+        reopened = true;
+        open();
+    }
+
+    void frame() {
+        page.followWindow();
+        const double now = emscripten_get_now() / 1000.0;
+        const double elapsed = lastTime < 0 ? 0 : std::min(now - lastTime, longestFrame);
+        lastTime = now;
+        // Whole frames of the game's fixed time, as many as the real time owes.
+        fk::Engine& engine = game->engine;
+        const double step = engine.fixedFrameTime();
+        owed += elapsed;
+        while (owed >= step * 0.5) {
+            engine.step();
+            owed -= step;
+            if (engine.quitRequested()) break;
+        }
+        if (engine.quitRequested()) {
+            reopen();
+            return;
+        }
+        page.afterFrame();
+        game->sound.update();
+        // The captions (game->sound.captions(): text and alpha, oldest first)
+        // go to the renderer's caption overlay once it draws here.
+        draw();
+        fk::WebPage::frameWork(emscripten_get_now() - now * 1000.0);
+    }
+
+    void draw() {
+        glViewport(0, 0, page.drawWidth(), page.drawHeight());
+        glClearColor(0.02f, 0.02f, 0.03f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (!drawn) {
+            drawn = true;
+            fk::WebPage::firstFrameDrawn();
+        }
+    }
+};
+
+Page* thePage = nullptr;
+
+void frame(void*) { thePage->frame(); }
+
+}  // namespace
+
+int main() {
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = EM_FALSE;
+    attributes.antialias = EM_TRUE;
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context("#canvas", &attributes);
+    if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS) {
+        fk::WebPage::notice("webgl", "This browser cannot draw the game (no WebGL 2).");
+        std::fprintf(stderr, "no WebGL 2 context\n");
+        return 1;
+    }
+    thePage = new Page();
+    if (!fk::WebPage::storageKept()) std::printf("progress not kept: %s\n", fk::WebPage::storageProblem().c_str());
+    if (!thePage->open()) {
+        fk::WebPage::notice("boot", "The game's first scene could not be loaded.");
+        return 1;
+    }
+    emscripten_set_main_loop_arg(frame, nullptr, 0, EM_FALSE);
+    return 0;
+}

@@ -1,0 +1,93 @@
+// What the page's tests and its benchmark share: the page's own server on a
+// free port of 127.0.0.1, Debian's chromium headless with WebGL 2 through
+// SwiftShader, opening the game, waiting on it, and real touches.
+import { spawn, execFileSync } from 'node:child_process';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const pageDir = process.env.FIVEKEYS_PAGE_DIR || join(root, 'build/web/page');
+// A landscape phone's screen.
+export const viewport = { width: 960, height: 540 };
+
+// Starts the page's own server on a free port; resolves to the address it
+// prints and the process, to be stopped with kill().
+export function startServer() {
+  return new Promise((resolveStart, reject) => {
+    const server = spawn('python3', [join(root, 'web/serve.py'), '--port', '0', '--quiet', '--dir', pageDir],
+      { stdio: ['ignore', 'pipe', 'inherit'] });
+    let said = '';
+    server.stdout.on('data', (chunk) => {
+      said += chunk;
+      const found = said.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
+      if (found) resolveStart({ base: found[0], server });
+    });
+    server.on('exit', (code) => reject(new Error(`the server stopped (${code}): ${said}`)));
+  });
+}
+
+export function launchBrowser() {
+  const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+  return chromium.launch({
+    executablePath,
+    headless: true,
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
+  });
+}
+
+// Opens the page and waits for the game's first drawn frame. Everything the
+// page writes to the console as an error is collected in page.problems.
+export async function openGame(context, base, query = '?scene=main') {
+  const page = await context.newPage();
+  page.problems = [];
+  page.on('console', (m) => { if (m.type() === 'error') page.problems.push(m.text()); });
+  page.on('pageerror', (e) => page.problems.push(String(e)));
+  await page.goto(base + query);
+  await waitForFirstFrame(page);
+  return page;
+}
+
+export async function waitForFirstFrame(page) {
+  await page.waitForFunction(() => window.fiveKeys && window.fiveKeys.firstFrameMs() !== null, null,
+    { timeout: 60000 });
+}
+
+export async function waitForScene(page, name, timeout = 20000) {
+  await page.waitForFunction((n) => window.fiveKeys.scene() === n, name, { timeout });
+}
+
+// Waits until the game has played `count` more frames.
+export async function frames(page, count = 1) {
+  const from = await page.evaluate(() => window.fiveKeys.frames());
+  await page.waitForFunction((n) => window.fiveKeys.frames() >= n, from + count, { timeout: 30000 });
+}
+
+// Real touches through the DevTools protocol: every finger by its identifier,
+// each event listing the fingers still down.
+export class Fingers {
+  constructor(session) {
+    this.session = session;
+    this.down = new Map();
+  }
+  static async on(page) {
+    return new Fingers(await page.context().newCDPSession(page));
+  }
+  send(type) {
+    const touchPoints = [...this.down.entries()].map(([id, p]) => ({ x: p.x, y: p.y, id, radiusX: 4, radiusY: 4, force: 1 }));
+    return this.session.send('Input.dispatchTouchEvent', { type, touchPoints });
+  }
+  async press(id, x, y) {
+    this.down.set(id, { x, y });
+    await this.send('touchStart');
+  }
+  async move(id, x, y) {
+    this.down.set(id, { x, y });
+    await this.send('touchMove');
+  }
+  async lift(id) {
+    this.down.delete(id);
+    await this.send('touchEnd');
+  }
+}
+

@@ -1,0 +1,269 @@
+// The page in a headless browser (Debian's chromium, WebGL 2 through
+// SwiftShader), served from 127.0.0.1 on a free port, played with real touch
+// events of the DevTools protocol. Each test leaves its pictures in
+// build/web-screens/.
+//
+//   node --test web/tests/page_test.mjs       (after the web build)
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  Fingers, frames, launchBrowser, openGame as open, root, startServer, viewport, waitForFirstFrame, waitForScene,
+} from './browser.mjs';
+
+const screens = join(root, 'build/web-screens');
+let server;
+let base;
+let browser;
+
+before(async () => {
+  mkdirSync(screens, { recursive: true });
+  ({ base, server } = await startServer());
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.kill();
+});
+
+// A phone: a touch screen, landscape; its own storage.
+function phone(options = {}) {
+  return browser.newContext({ viewport, hasTouch: true, deviceScaleFactor: 2, ...options });
+}
+
+function openGame(context, query) {
+  return open(context, base, query);
+}
+
+async function shoot(page, name) {
+  return page.screenshot({ path: join(screens, `${name}.png`) });
+}
+
+// The spread of a picture: how much its pixels differ, measured in the browser.
+async function pictureStats(page, png) {
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    let sum = 0, sum2 = 0;
+    const colours = new Set();
+    const n = d.length / 4;
+    for (let i = 0; i < d.length; i += 4) {
+      const y = 0.2126 * d[i] + 0.7152 * d[i + 1] + 0.0722 * d[i + 2];
+      sum += y;
+      sum2 += y * y;
+      colours.add((d[i] >> 4) << 8 | (d[i + 1] >> 4) << 4 | (d[i + 2] >> 4));
+    }
+    const mean = sum / n;
+    return { mean, spread: Math.sqrt(Math.max(0, sum2 / n - mean * mean)), colours: colours.size };
+  }, png.toString('base64'));
+}
+
+async function litButton(page, name) {
+  const handle = await page.waitForFunction(
+    (n) => window.fiveKeys.litButtons().find((b) => b.name === n && b.rect) || null, name, { timeout: 20000 });
+  return handle.jsonValue();
+}
+
+// A tap in the middle of a lit button: down, a frame, up.
+async function tap(page, fingers, name) {
+  const button = await litButton(page, name);
+  const [left, top, width, height] = button.rect;
+  await fingers.press(1, left + width / 2, top + height / 2);
+  await frames(page, 1);
+  await fingers.lift(1);
+  await frames(page, 1);
+}
+
+test('the page loads and draws the first scene, with nothing written as an error', async () => {
+  const context = await phone();
+  const page = await openGame(context, '');
+  await waitForScene(page, 'opening');
+  await frames(page, 30);
+  const png = await shoot(page, 'first-frame');
+  const stats = await pictureStats(page, png);
+  assert.ok(stats.colours > 20 && stats.spread > 4, `a blank or single-colour picture: ${JSON.stringify(stats)}`);
+  // The canvas is drawn at the device's pixel ratio.
+  const size = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return [c.width, c.height, c.clientWidth, c.clientHeight];
+  });
+  assert.deepEqual(size, [viewport.width * 2, viewport.height * 2, viewport.width, viewport.height]);
+  assert.equal(await page.locator('#loading').count(), 0, 'the loading screen is gone');
+  assert.equal(await page.evaluate(() => document.querySelector('link[rel=manifest]').href.endsWith('manifest.webmanifest')), true);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('taps on Play, Chapter One and Level 1 reach the farmhouse, where two fingers walk and look at once', async () => {
+  const context = await phone();
+  const page = await openGame(context);
+  const fingers = await Fingers.on(page);
+  await waitForScene(page, 'main');
+  await tap(page, fingers, 'Play');
+  await waitForScene(page, 'Chapter Selection');
+  await shoot(page, 'touch-1-chapter-selection');
+  await tap(page, fingers, 'Chapter One');
+  await waitForScene(page, 'levelselection');
+  await shoot(page, 'touch-2-level-selection');
+  await tap(page, fingers, 'Level1');
+  await waitForScene(page, 'stage');
+  await frames(page, 30);
+  await shoot(page, 'touch-3-level-1');
+
+  const before = await page.evaluate(() => window.fiveKeys.player());
+  assert.ok(before, 'a player in the level');
+  const stick = await litButton(page, 'Joystick');
+  const [left, top, width, height] = stick.rect;
+  const cx = left + width / 2, cy = top + height / 2;
+  // One thumb holds the stick forward while the other drags the look area.
+  await fingers.press(10, cx, cy);
+  await fingers.move(10, cx, cy - height * 0.48);
+  const lookX = viewport.width * 0.62, lookY = viewport.height * 0.45;
+  await fingers.press(11, lookX, lookY);
+  for (let i = 1; i <= 30; ++i) {
+    await fingers.move(11, lookX + i * 4, lookY);
+    await frames(page, 1);
+  }
+  await frames(page, 20);
+  await shoot(page, 'touch-4-walked-and-turned');
+  await fingers.lift(11);
+  await fingers.lift(10);
+  const after = await page.evaluate(() => window.fiveKeys.player());
+  const walked = Math.hypot(after.position[0] - before.position[0], after.position[2] - before.position[2]);
+  const turned = Math.abs(((after.yaw - before.yaw + 540) % 360) - 180);
+  assert.ok(walked > 0.5, `walked ${walked}`);
+  assert.ok(turned > 5, `turned ${turned} degrees`);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('the exit dialog\'s Yes opens the game again at its first scene', async () => {
+  const context = await phone();
+  const page = await openGame(context);
+  const fingers = await Fingers.on(page);
+  await waitForScene(page, 'main');
+  await tap(page, fingers, 'Exit');
+  await shoot(page, 'exit-dialog');
+  await tap(page, fingers, 'Yes');
+  await waitForScene(page, 'opening');
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('Rate opens the game\'s store page in a new tab', async () => {
+  const context = await phone();
+  // The store is not reached: the new tab gets a page of ours.
+  await context.route('https://store.example.com/**', (route) => route.fulfill({ contentType: 'text/html', body: '<title>store</title>' }));
+  const page = await openGame(context);
+  const fingers = await Fingers.on(page);
+  await waitForScene(page, 'main');
+  const opened = context.waitForEvent('page', { timeout: 10000 });
+  await tap(page, fingers, 'Rate');
+  const tab = await opened;
+  await tab.waitForLoadState();
+  assert.equal(tab.url(), 'https://store.example.com/apps/five-keys');
+  assert.equal(await page.evaluate(() => window.fiveKeys.scene()), 'main', 'the game stays where it was');
+  await context.close();
+});
+
+test('chapter two chosen, the page reloaded: the chapter is still two and its locks show', async () => {
+  const context = await phone();
+  const page = await openGame(context);
+  const fingers = await Fingers.on(page);
+  await waitForScene(page, 'main');
+  assert.equal(await page.evaluate(() => window.fiveKeys.storage().kept), true);
+  await tap(page, fingers, 'Play');
+  await waitForScene(page, 'Chapter Selection');
+  const copies = await page.evaluate(() => window.fiveKeys.storage().copies);
+  await tap(page, fingers, 'Chapter Two');
+  await waitForScene(page, 'levelselection 1');
+  assert.equal(await page.evaluate(() => window.fiveKeys.preference('Chapter')), 'Two');
+  // Written within a second, then copied into the browser's storage.
+  await page.waitForFunction((n) => window.fiveKeys.storage().copies > n, copies, { timeout: 10000 });
+
+  await page.reload();
+  await waitForFirstFrame(page);
+  await waitForScene(page, 'main');
+  assert.equal(await page.evaluate(() => window.fiveKeys.preference('Chapter')), 'Two');
+  const again = await Fingers.on(page);
+  await tap(page, again, 'Play');
+  await waitForScene(page, 'Chapter Selection');
+  await tap(page, again, 'Chapter Two');
+  await waitForScene(page, 'levelselection 1');
+  await frames(page, 10);
+  await shoot(page, 'reload-chapter-two-locks');
+  const locks = await page.evaluate(() => ['Lock6', 'Lock7', 'Lock8', 'Lock9', 'Lock10'].map((n) => window.fiveKeys.live(n)));
+  assert.deepEqual(locks, [false, true, true, true, true]);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('a browser that refuses storage shows a notice, and the game plays', async () => {
+  const context = await phone();
+  await context.addInitScript(() => {
+    Object.defineProperty(window, 'indexedDB', {
+      configurable: true,
+      get() { throw new DOMException('The user denied permission to access the database.', 'SecurityError'); },
+    });
+  });
+  const page = await openGame(context);
+  const fingers = await Fingers.on(page);
+  const notice = page.locator('#notice-storage');
+  await notice.waitFor({ state: 'visible', timeout: 10000 });
+  assert.match(await notice.textContent(), /keeps no progress/);
+  assert.equal(await page.evaluate(() => window.fiveKeys.storage().kept), false);
+  await waitForScene(page, 'main');
+  await tap(page, fingers, 'Play');
+  await waitForScene(page, 'Chapter Selection');
+  await tap(page, fingers, 'Chapter One');
+  await waitForScene(page, 'levelselection');
+  assert.equal(await page.evaluate(() => window.fiveKeys.preference('Chapter')), 'One');
+  await shoot(page, 'storage-refused');
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('offline after the first visit, a reload still starts the game', async () => {
+  const context = await phone();
+  const page = await openGame(context);
+  await page.evaluate(() => navigator.serviceWorker.ready.then((r) => !!r.active));
+  await page.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 20000 });
+  await context.setOffline(true);
+  await page.reload();
+  await waitForFirstFrame(page);
+  await waitForScene(page, 'main');
+  await frames(page, 30);
+  const png = await shoot(page, 'offline-reload');
+  const stats = await pictureStats(page, png);
+  assert.ok(stats.colours > 20 && stats.spread > 4, `a blank picture offline: ${JSON.stringify(stats)}`);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('in a desktop browser the keys walk and pause as in the window', async () => {
+  const context = await browser.newContext({ viewport });
+  const page = await openGame(context, '?scene=stage');
+  await waitForScene(page, 'stage');
+  await frames(page, 10);
+  const before = await page.evaluate(() => window.fiveKeys.player());
+  await page.keyboard.down('w');
+  await frames(page, 40);
+  await page.keyboard.up('w');
+  const after = await page.evaluate(() => window.fiveKeys.player());
+  const walked = Math.hypot(after.position[0] - before.position[0], after.position[2] - before.position[2]);
+  assert.ok(walked > 0.3, `walked ${walked}`);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.fiveKeys.litButtons().some((b) => b.name === 'ResumeButton'), null, { timeout: 10000 });
+  await shoot(page, 'keys-paused');
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
