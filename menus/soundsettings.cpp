@@ -5,6 +5,7 @@
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/reflection.hpp"
+#include "platform/services/localization.hpp"
 #include "state/keys.hpp"
 
 namespace fk {
@@ -64,10 +65,15 @@ void SoundSettings::setVolume(int percent) {
     show();
 }
 
+// The labels in the player's language: whole phrases from the texts'
+// tables, the volume's figure after its word.
 void SoundSettings::show() {
-    if (Text* t = captionsText.get()) t->text = std::string("Captions: ") + (captionsOn() ? "on" : "off");
-    if (Text* t = volumeText.get()) t->text = "Volume: " + std::to_string(volume()) + "%";
-    if (Text* t = soundText.get()) t->text = std::string("Sound: ") + (muted() ? "off" : "on");
+    Localization& words = engine().localization();
+    static const std::string captionsOnText = "Captions: on", captionsOffText = "Captions: off";
+    static const std::string soundOnText = "Sound: on", soundOffText = "Sound: off", volumeWord = "Volume";
+    if (Text* t = captionsText.get()) t->text = words.text(captionsOn() ? captionsOnText : captionsOffText);
+    if (Text* t = volumeText.get()) t->text = words.text(volumeWord) + ": " + std::to_string(volume()) + "%";
+    if (Text* t = soundText.get()) t->text = words.text(muted() ? soundOffText : soundOnText);
 }
 
 FK_REGISTER_COMPONENT(SoundSettings);

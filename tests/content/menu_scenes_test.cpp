@@ -73,6 +73,16 @@ TEST_F(ShippedGame, EachMainMenuButtonCallsItsMenuHandler) {
     for (const char* panel : {"ExitPanel", "EnergyPanel", "LanguagePanel", "SettingsPanel"}) EXPECT_FALSE(live(panel)) << panel;
 }
 
+TEST_F(ShippedGame, TheSettingsPanelSpeaksThePlayersLanguage) {
+    engine.prefs().setString("Localization.CurrentLanguage", "German");
+    load(1);
+    ASSERT_TRUE(button("Settings").click());
+    ASSERT_TRUE(button("SettingsCaptions").click());
+    EXPECT_EQ(object("SettingsCaptionsLabel").getComponent<Text>()->text, "Untertitel: aus");
+    EXPECT_EQ(object("SettingsVolumeLabel").getComponent<Text>()->text, "Lautstärke: 100%");
+    EXPECT_EQ(object("SettingsSoundLabel").getComponent<Text>()->text, "Ton: an");
+}
+
 TEST_F(ShippedGame, TheSettingsPanelSwitchesCaptionsAndSoundAndSetsTheVolume) {
     load(1);
     auto text = [&](const char* name) { return object(name).getComponent<Text>()->text; };

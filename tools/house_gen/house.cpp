@@ -1308,7 +1308,7 @@ private:
         json down = element("SoundVolumeDown", 690, 400, 110, 110, {image("ui/button"), button(sound("VolumeDown"))});
         add(down, label("SoundVolumeDown Caption", "-", 48, 690, 400, 100, 90));
         add(settings, std::move(down));
-        add(settings, label("SoundVolume", "Volume: 100%", 40, 960, 400, 380, 90));
+        add(settings, label("SoundVolume", "Volume", 40, 960, 400, 380, 90));
         json up = element("SoundVolumeUp", 1230, 400, 110, 110, {image("ui/button"), button(sound("VolumeUp"))});
         add(up, label("SoundVolumeUp Caption", "+", 48, 1230, 400, 100, 90));
         add(settings, std::move(up));
