@@ -292,6 +292,36 @@ TEST_F(Listening, AChaseAfterAnIdleIsHeard) {
 }
 
 // Heard over whole beats of the heart, so that every measure hears the same sound.
+// The heart's beats counted in what is heard: with the monster close by they
+// come faster than with it far away.
+TEST_F(Listening, TheHeartQuickensAsTheMonsterClosesIn) {
+    auto beats = [&](float distance) {
+        TestGame game({{"s", scene({camera(), source("Heart", "heartbeat", {}),
+                                    R"({"name": "Monster", "position": [0, 0, )" + std::to_string(distance) +
+                                        R"(], "components": [{"type": "Enemy", "sightDistance": 0, "hearingDistance": 0}]})"})}});
+        game.load(0);
+        AudioSystem sound(game.engine(), loopback());
+        const int perFrame = int(std::lround(sound.outputRate() * game->fixedFrameTime()));
+        std::vector<float> buffer(std::size_t(perFrame) * 2);
+        std::vector<double> level;  // the loudness of each frame
+        for (int frame = 0; frame < 360; ++frame) {
+            game->step();
+            sound.update();
+            sound.render(buffer);
+            double sum = 0;
+            for (float v : buffer) sum += double(v) * v;
+            level.push_back(std::sqrt(sum / double(buffer.size())));
+        }
+        const double loudest = *std::max_element(level.begin(), level.end());
+        int onsets = 0;
+        for (std::size_t i = 1; i < level.size(); ++i) onsets += level[i] > 0.3 * loudest && level[i - 1] <= 0.3 * loudest;
+        return onsets;
+    };
+    const int calm = beats(40), racing = beats(2);
+    EXPECT_GE(calm, 8);  // six seconds at rest: five beats of two thumps
+    EXPECT_GT(racing, calm * 3 / 2);
+}
+
 TEST_F(Listening, MutedOrAtNoVolumeNothingIsHeardAndHalfTheVolumeIsHalfAsLoud) {
     for (const auto& [key, value] : {std::pair{keys::soundMuted, 1}, std::pair{keys::soundVolume, 0}}) {
         TestGame game({{"s", scene({camera(), source("Heart", "heartbeat", {})})}});
