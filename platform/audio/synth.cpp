@@ -492,22 +492,28 @@ void growl(Clip& c, Rng& rng, const Recipe& r) {
     });
 }
 
-// A human scream: rising, wavering, breaking.
+// A human scream: a gasp that rises, a wavering held cry that cracks
+// upwards once, then falls away as the breath runs out.
 void scream(Clip& c, Rng& rng, const Recipe& r) {
     BandPass f1, f2, f3;
     f1.set(850, 5);
     f2.set(1350, 6);
     f3.set(2900, 7);
-    float ph = 0;
+    Drift wobble(0.08f);
+    float ph = 0, ph2 = 0.3f;
     const float len = static_cast<float>(c.n) / sr;
     for (int i = 0; i < c.n; ++i) {
         const float t = static_cast<float>(i) / sr, u = t / len;
-        const float contour = u < 0.15f ? 0.7f + 2 * u : 1.0f - 0.25f * (u - 0.15f);
-        const float hz = r.pitch * 620 * contour * (1 + 0.03f * sine(t * 6.5f) + 0.01f * rng.noise());
+        float contour = u < 0.1f ? 0.6f + 5.5f * u : u < 0.7f ? 1.15f - 0.15f * (u - 0.1f) : 1.06f - 1.2f * (u - 0.7f);
+        if (u > 0.5f && u < 0.58f) contour *= 1.25f;  // the voice cracks
+        const float hz = r.pitch * 620 * contour * (1 + 0.035f * sine(t * 6.5f) + 0.02f * wobble(rng));
         ph += hz / sr;
         ph -= std::floor(ph);
-        const float src = (ph * 2 - 1) + 0.35f * rng.noise();
-        const float env = std::min(1.0f, t / 0.04f) * (u > 0.7f ? std::max(0.0f, 1 - (u - 0.7f) / 0.3f) : 1.0f);
+        ph2 += hz * 1.007f / sr;
+        ph2 -= std::floor(ph2);
+        const float breath = u > 0.7f ? 0.35f + 1.2f * (u - 0.7f) : 0.3f;  // rasping more as it dies
+        const float src = (ph * 2 - 1) + 0.6f * (ph2 * 2 - 1) + breath * rng.noise();
+        const float env = std::min(1.0f, t / 0.05f) * (u > 0.7f ? std::max(0.0f, 1 - (u - 0.7f) / 0.3f) : 1.0f);
         c.s[static_cast<std::size_t>(i)] = (f1(src) + 0.8f * f2(src) + 0.5f * f3(src)) * env;
     }
     reverb(c, 0.45f, 1.2f);
