@@ -11,7 +11,8 @@
 // sources moving, the heart quickening, the captions kept): the sound's
 // update from the scene and the library's mix of the frame's 1/60 s into
 // memory through its loopback device. The game's own frame runs between the
-// measured parts. Goal: 0 allocations a frame.
+// measured parts. Goal: 0 allocations a frame. Its clip_bytes is the memory
+// of the clips the house names, made when it loads.
 #include <chrono>
 #include <cmath>
 

@@ -41,7 +41,8 @@ AudioSystem::AudioSystem(Engine& engine, Options options) : engine_(engine), opt
     clipLengths_.reserve(bank_.clips().size());
     for (const auto& clip : bank_.clips()) clipLengths_.push_back(static_cast<float>(clip.recipe.length));
     openOutput();
-    uploadClips();
+    buffers_.assign(bank_.clips().size(), 0);
+    made_.assign(bank_.clips().size(), false);
     refreshLanguage();
 }
 
@@ -104,13 +105,28 @@ void AudioSystem::closeOutput() {
     device_ = context_ = nullptr;
 }
 
-// Every clip is made once, when the sound starts, and handed to the library;
-// the samples are not kept on this side.
-void AudioSystem::uploadClips() {
-    buffers_.assign(bank_.clips().size(), 0);
-    const auto clips = bank_.synthesizeAll();
-    for (std::size_t i = 0; i < clips.size(); ++i) {
+// Every clip is made once, when a scene that names it comes first, and
+// handed to the library; the samples are not kept on this side. So the
+// game starts with the opening's few clips, and a house's come with its load
+// rather than in the middle of a chase.
+void AudioSystem::prepareScene() {
+    if (!engine_.hasScene()) return;
+    const void* scene = &engine_.scene();
+    if (scene == preparedScene_ && engine_.activeSceneName() == preparedName_) return;
+    preparedScene_ = scene;
+    preparedName_ = engine_.activeSceneName();
+    std::vector<std::size_t> wanted;
+    engine_.scene().forEach<AudioSource>([&](AudioSource& source, Component&) {
+        const int clip = bank_.indexOf(source.clip);
+        if (clip >= 0 && !made_[static_cast<std::size_t>(clip)] &&
+            std::find(wanted.begin(), wanted.end(), static_cast<std::size_t>(clip)) == wanted.end())
+            wanted.push_back(static_cast<std::size_t>(clip));
+    });
+    if (wanted.empty()) return;
+    const auto clips = bank_.synthesizeSome(wanted);
+    for (std::size_t i : wanted) {
         const std::vector<int16_t>& samples = clips[i];
+        made_[i] = true;
         clipBytes_ += samples.size() * sizeof(int16_t);
         if (!device_) continue;
         alGenBuffers(1, &buffers_[i]);
@@ -225,6 +241,7 @@ void AudioSystem::release(Voice& voice) {
 
 void AudioSystem::update() {
     if (device_) alcMakeContextCurrent(static_cast<ALCcontext*>(context_));
+    prepareScene();
     followListener();
     refreshLanguage();
     for (Voice& v : voices_) v.seen = false;
@@ -239,6 +256,10 @@ void AudioSystem::update() {
             if (!voice) {
                 const int clip = clipIndex(source.clip);
                 if (clip < 0 || !(voice = freeVoice())) return;
+                if (!made_[static_cast<std::size_t>(clip)]) {  // a clip named after the scene came: made now
+                    preparedScene_ = nullptr;
+                    prepareScene();
+                }
                 voice->component = component.id();
                 voice->clip = clip;
             }

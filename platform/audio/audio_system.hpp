@@ -74,7 +74,8 @@ public:
     bool render(std::span<float> interleaved);
     int outputRate() const { return options_.loopbackRate; }
 
-    // Memory the synthesized clips hold in the sound library.
+    // Memory the synthesized clips hold in the sound library. A clip is made
+    // when the first scene that names it comes, all of that scene's at once.
     std::size_t clipBytes() const { return clipBytes_; }
 
     // Voices in use (sources being heard or paused).
@@ -102,7 +103,8 @@ private:
 
     void openOutput();
     void closeOutput();
-    void uploadClips();
+    // Makes the clips the scene's sources name that are not made yet.
+    void prepareScene();
     void followListener();
     Voice* voiceOf(uint64_t component);
     Voice* freeVoice();
@@ -125,6 +127,9 @@ private:
     void* context_ = nullptr;  // ALCcontext
     void* renderSamples_ = nullptr;  // the loopback's render function
     std::vector<unsigned> buffers_;  // by clip
+    std::vector<bool> made_;         // by clip
+    const void* preparedScene_ = nullptr;
+    std::string preparedName_;
     std::vector<float> clipLengths_;
     std::size_t clipBytes_ = 0;
     std::array<Voice, maxVoices> voices_{};

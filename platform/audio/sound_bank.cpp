@@ -159,20 +159,25 @@ std::vector<int16_t> SoundBank::synthesize(const ClipInfo& clip) const {
 }
 
 std::vector<std::vector<int16_t>> SoundBank::synthesizeAll() const {
+    std::vector<std::size_t> all(clips_.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    return synthesizeSome(all);
+}
+
+std::vector<std::vector<int16_t>> SoundBank::synthesizeSome(const std::vector<std::size_t>& which) const {
     std::vector<std::vector<int16_t>> out(clips_.size());
 #if defined(__EMSCRIPTEN__)
-    for (std::size_t i = 0; i < clips_.size(); ++i) out[i] = synthesize(clips_[i]);
+    for (std::size_t i : which) out[i] = synthesize(clips_[i]);
 #else
     // The longest clips first, so that no core is left with a long one at the end.
-    std::vector<std::size_t> order(clips_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::vector<std::size_t> order = which;
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return clips_[a].recipe.length > clips_[b].recipe.length; });
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t k; (k = next.fetch_add(1)) < order.size();) out[order[k]] = synthesize(clips_[order[k]]);
     };
-    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const unsigned cores = std::clamp(std::min(std::thread::hardware_concurrency(), static_cast<unsigned>(order.size())), 1u, 8u);
     std::vector<std::thread> helpers;
     for (unsigned i = 1; i < cores; ++i) helpers.emplace_back(work);
     work();

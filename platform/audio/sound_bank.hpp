@@ -46,6 +46,8 @@ public:
     // Every clip, in the order of clips(): on the desktop over the machine's
     // cores, each clip on one of them; in the browser one after the other.
     std::vector<std::vector<int16_t>> synthesizeAll() const;
+    // The same for the clips of the given indices (the others stay empty).
+    std::vector<std::vector<int16_t>> synthesizeSome(const std::vector<std::size_t>& which) const;
 
 private:
     std::vector<ClipInfo> clips_;

@@ -260,6 +260,26 @@ TEST_F(Listening, ThePauseSilencesTheGameButNotTheInterface) {
     EXPECT_GT(listen(game, sound, 0.5).both(), 0.01);  // the wind goes on where it stopped
 }
 
+// The clips a scene names are made when it comes, once each: the game starts
+// without making the house's, and a scene that comes again makes nothing.
+TEST_F(Listening, EachSceneBringsItsOwnClipsOnce) {
+    TestGame game({{"menu", scene({camera(), source("Tap", "tap", {}, R"(, "loop": false)")})},
+                   {"house", scene({camera(), source("Wind", "wind", {}), source("Tap", "tap", {}, R"(, "loop": false)")})}});
+    game.load(0);
+    AudioSystem sound(game.engine(), loopback());
+    const std::size_t bytesPerSecond = audio::sampleRate * sizeof(int16_t);
+    listen(game, sound, 0.1);
+    EXPECT_NEAR(double(sound.clipBytes()), 0.08 * bytesPerSecond, 2);
+    game.load(1);
+    EXPECT_GT(listen(game, sound, 0.3).both(), 0.01);
+    EXPECT_NEAR(double(sound.clipBytes()), (24 + 0.08) * bytesPerSecond, 4);
+    game.load(0);
+    listen(game, sound, 0.1);
+    game.load(1);
+    listen(game, sound, 0.1);
+    EXPECT_NEAR(double(sound.clipBytes()), (24 + 0.08) * bytesPerSecond, 4);
+}
+
 TEST_F(Listening, ASourceStopsWhenItsSceneGoes) {
     TestGame game({{"s", scene({camera(), source("Wind", "wind", {})})}, {"quiet", scene({camera()})}});
     game.load(0);
