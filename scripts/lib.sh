@@ -25,7 +25,7 @@ ensure_packages() {
     fi
 }
 
-BUILD_PACKAGES=(cmake make g++ nlohmann-json3-dev)
+BUILD_PACKAGES=(cmake make g++ nlohmann-json3-dev libopenal-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev)
 WEB_PACKAGES=(emscripten node-acorn libstb-dev)
 # The browser the page's tests drive, headless.
