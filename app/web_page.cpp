@@ -13,8 +13,6 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <GLES3/gl3.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +22,7 @@
 #include "platform/engine/engine.hpp"
 #include "platform/kits/fingers.hpp"
 #include "platform/kits/key_controls.hpp"
+#include "platform/render/renderer.hpp"
 #include "platform/services/address_opener.hpp"
 #include "platform/web/page.hpp"
 
@@ -68,7 +67,9 @@ fk::Engine::Options gameOptions() {
 }
 
 struct Page {
+    explicit Page(std::unique_ptr<fk::render::Renderer> r) : renderer(std::move(r)) {}
     fk::WebPage page;
+    std::unique_ptr<fk::render::Renderer> renderer;
     std::unique_ptr<Game> game;
     double lastTime = -1;
     double owed = 0;
@@ -117,9 +118,7 @@ struct Page {
     }
 
     void draw() {
-        glViewport(0, 0, page.drawWidth(), page.drawHeight());
-        glClearColor(0.02f, 0.02f, 0.03f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        renderer->draw(game->engine, page.drawWidth(), page.drawHeight());
         if (!drawn) {
             drawn = true;
             fk::WebPage::firstFrameDrawn();
@@ -146,7 +145,14 @@ int main() {
         std::fprintf(stderr, "no WebGL 2 context\n");
         return 1;
     }
-    thePage = new Page();
+    std::string error;
+    auto renderer = fk::render::Renderer::create(error);
+    if (!renderer) {
+        fk::WebPage::notice("webgl", "This browser cannot draw the game: " + error);
+        std::fprintf(stderr, "the renderer could not start: %s\n", error.c_str());
+        return 1;
+    }
+    thePage = new Page(std::move(renderer));
     if (!fk::WebPage::storageKept()) std::printf("progress not kept: %s\n", fk::WebPage::storageProblem().c_str());
     if (!thePage->open()) {
         fk::WebPage::notice("boot", "The game's first scene could not be loaded.");
