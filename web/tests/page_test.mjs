@@ -28,9 +28,16 @@ after(async () => {
   if (server) server.kill();
 });
 
-// A phone: a touch screen, landscape; its own storage.
+// A phone: a touch screen, landscape, of twice as many pixels as the page's;
+// its own storage.
 function phone(options = {}) {
   return browser.newContext({ viewport, hasTouch: true, deviceScaleFactor: 2, ...options });
+}
+
+// A small phone for the level, which the software GPU draws slowly pixel by pixel.
+const smallScreen = { width: 640, height: 360 };
+function smallPhone() {
+  return browser.newContext({ viewport: smallScreen, hasTouch: true, deviceScaleFactor: 1 });
 }
 
 function openGame(context, query) {
@@ -104,7 +111,7 @@ test('the page loads and draws the first scene, with nothing written as an error
 });
 
 test('taps on Play, Chapter One and Level 1 reach the farmhouse, where two fingers walk and look at once', async () => {
-  const context = await phone();
+  const context = await smallPhone();
   const page = await openGame(context);
   const fingers = await Fingers.on(page);
   await waitForScene(page, 'main');
@@ -127,13 +134,13 @@ test('taps on Play, Chapter One and Level 1 reach the farmhouse, where two finge
   // One thumb holds the stick forward while the other drags the look area.
   await fingers.press(10, cx, cy);
   await fingers.move(10, cx, cy - height * 0.48);
-  const lookX = viewport.width * 0.62, lookY = viewport.height * 0.45;
+  const lookX = smallScreen.width * 0.6, lookY = smallScreen.height * 0.45;
   await fingers.press(11, lookX, lookY);
-  for (let i = 1; i <= 30; ++i) {
-    await fingers.move(11, lookX + i * 4, lookY);
+  for (let i = 1; i <= 10; ++i) {
+    await fingers.move(11, lookX + i * 8, lookY);
     await frames(page, 1);
   }
-  await frames(page, 20);
+  await frames(page, 30);
   await shoot(page, 'touch-4-walked-and-turned');
   await fingers.lift(11);
   await fingers.lift(10);
@@ -250,7 +257,7 @@ test('offline after the first visit, a reload still starts the game', async () =
 });
 
 test('in a desktop browser the keys walk and pause as in the window', async () => {
-  const context = await browser.newContext({ viewport });
+  const context = await browser.newContext({ viewport: smallScreen });
   const page = await openGame(context, '?scene=stage');
   await waitForScene(page, 'stage');
   await frames(page, 10);
