@@ -274,3 +274,30 @@ test('in a desktop browser the keys walk and pause as in the window', async () =
   assert.deepEqual(page.problems, []);
   await context.close();
 });
+
+test('turning the phone lays the page out again, and a screen of very many pixels draws fewer', async () => {
+  const context = await phone();
+  const page = await openGame(context);
+  await waitForScene(page, 'main');
+  const playAt = async () => (await litButton(page, 'Play')).rect;
+  const wide = await playAt();
+  await page.setViewportSize({ width: viewport.height, height: viewport.width });
+  await page.waitForFunction((w) => document.getElementById('canvas').width === w, viewport.height * 2);
+  await frames(page, 2);
+  const tall = await playAt();
+  assert.notDeepEqual(tall, wide, 'Play moved with the layout');
+  assert.ok(tall[0] >= 0 && tall[0] + tall[2] <= viewport.height, `Play inside the turned screen: ${tall}`);
+  // A tap lands where Play now shows.
+  const fingers = await Fingers.on(page);
+  await tap(page, fingers, 'Play');
+  await waitForScene(page, 'Chapter Selection');
+  await shoot(page, 'turned-chapter-selection');
+  await context.close();
+
+  // 1280 by 720 at three device pixels each would be 8.3 million pixels.
+  const dense = await browser.newContext({ viewport: { width: 1280, height: 720 }, hasTouch: true, deviceScaleFactor: 3 });
+  const big = await openGame(dense);
+  const size = await big.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  assert.deepEqual(size, [2560, 1440]);
+  await dense.close();
+});
