@@ -156,6 +156,7 @@ void WebPage::setGame(Engine* engine, Fingers* fingers, KeyControls* keys) {
         engine_->runState<TiltSensor>().present = sensorPresent_;
         engine_->input().setAxis("Tilt", tilt_);
     }
+    if (toldNoSensor_) notice("tilt", "");
     toldNoSensor_ = false;
 }
 
@@ -184,12 +185,10 @@ bool WebPage::followWindow() {
 void WebPage::afterFrame() {
     const VehicleSettings* settings = VehicleSettings::current();
     const bool tiltWanted = settings && settings->useAccelerometer;
-    if (tiltWanted && !sensorPresent_ && !toldNoSensor_) {
-        toldNoSensor_ = true;
-        notice("tilt", "This device tells no tilt: steer with the on-screen buttons.");
-    } else if (!tiltWanted && toldNoSensor_) {
-        toldNoSensor_ = false;
-        notice("tilt", "");
+    const bool tell = tiltWanted && !sensorPresent_;
+    if (tell != toldNoSensor_) {
+        toldNoSensor_ = tell;
+        notice("tilt", tell ? "This device tells no tilt: steer with the on-screen buttons." : "");
     }
 }
 

@@ -301,3 +301,54 @@ test('turning the phone lays the page out again, and a screen of very many pixel
   assert.deepEqual(size, [2560, 1440]);
   await dense.close();
 });
+
+// Tilt steering chosen, then a drive: the truck with the throttle held.
+async function driveWithTilt(context) {
+  const page = await openGame(context, '?scene=controls');
+  const fingers = await Fingers.on(page);
+  await tap(page, fingers, 'Tilt');
+  await waitForScene(page, 'main');
+  assert.equal(await page.evaluate(() => window.fiveKeys.preference('controller')), 'accelometer');
+  await page.waitForFunction(() => window.fiveKeys.storage().copies > 0, null, { timeout: 10000 });
+  await page.goto(base + '?scene=showroom');
+  await waitForFirstFrame(page);
+  const again = await Fingers.on(page);
+  await tap(page, again, 'Play');
+  await waitForScene(page, 'drive');
+  return { page, fingers: again };
+}
+
+test('tilting the phone steers the truck', async () => {
+  const context = await smallPhone();
+  const { page, fingers } = await driveWithTilt(context);
+  // The phone's right edge dipped by 30 degrees: half a g sideways.
+  const sensor = await page.context().newCDPSession(page);
+  await sensor.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 0, gamma: 30 });
+  await page.waitForFunction(() => Math.abs(window.fiveKeys.tilt().sideways - 0.5) < 0.01, null, { timeout: 10000 });
+  assert.equal(await page.evaluate(() => window.fiveKeys.tilt().present), true);
+  const before = await page.evaluate(() => window.fiveKeys.player());
+  const throttle = await litButton(page, 'Throttle');
+  const [left, top, width, height] = throttle.rect;
+  await fingers.press(1, left + width / 2, top + height / 2);
+  await frames(page, 90);
+  await fingers.lift(1);
+  await shoot(page, 'tilt-steered');
+  const after = await page.evaluate(() => window.fiveKeys.player());
+  const turned = ((after.yaw - before.yaw + 540) % 360) - 180;
+  assert.ok(turned > 10, `the truck turned right by ${turned} degrees`);
+  assert.equal(await page.locator('#notice-tilt').count(), 0);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('without a tilt sensor the tilt scheme steers with the buttons and says so', async () => {
+  const context = await smallPhone();
+  const { page } = await driveWithTilt(context);
+  const notice = page.locator('#notice-tilt');
+  await notice.waitFor({ state: 'visible', timeout: 15000 });
+  assert.match(await notice.textContent(), /steer with the on-screen buttons/);
+  assert.equal(await page.evaluate(() => window.fiveKeys.tilt().present), false);
+  await shoot(page, 'tilt-without-sensor');
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
