@@ -14,7 +14,7 @@ namespace {
 constexpr float viewReach = 50;
 }  // namespace
 
-std::string describeView(Engine& engine) {
+std::string describeView(Engine& engine, bool debugLines) {
     std::ostringstream out;
     out << "scene \"" << engine.activeSceneName() << "\", time scale " << engine.timeScale() << "\n";
     out << "buttons:";
@@ -38,6 +38,19 @@ std::string describeView(Engine& engine) {
         out << (camera ? "nothing" : "no camera");
     }
     out << "\n";
+    if (const std::string& problem = engine.saveProblem(); !problem.empty())
+        out << "progress is not being kept: " << problem << "\n";
+    if (debugLines) {
+        const auto& lines = engine.debugLines().lines();
+        out << "debug lines: " << lines.size() << "\n";
+        for (const DebugLine& line : lines) {
+            char text[160];
+            std::snprintf(text, sizeof text, "  (%.2f %.2f %.2f) to (%.2f %.2f %.2f), colour %.1f %.1f %.1f\n", line.from.x,
+                          line.from.y, line.from.z, line.to.x, line.to.y, line.to.z, line.color.r, line.color.g,
+                          line.color.b);
+            out << text;
+        }
+    }
     return out.str();
 }
 
@@ -45,13 +58,13 @@ void runConsole(Engine& engine, std::istream& in, std::ostream& out) {
     ScriptRunner runner(engine, out);
     out << "Five Keys: type runner commands (boot, press NAME, wait S, look NAME, ...); end with Ctrl-D\n";
     runner.runLine("boot", 0);
-    out << describeView(engine) << "> " << std::flush;
+    out << describeView(engine, engine.options().showDebugLines) << "> " << std::flush;
     std::string line;
     int number = 0;
     while (!engine.quitRequested() && std::getline(in, line)) {
         // A typing slip is reported and the game goes on.
         runner.runLine(line, ++number);
-        out << describeView(engine) << "> " << std::flush;
+        out << describeView(engine, engine.options().showDebugLines) << "> " << std::flush;
     }
     out << "\n";
 }

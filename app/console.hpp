@@ -10,8 +10,9 @@ namespace fk {
 class Engine;
 
 // The report printed after each command: the active scene, the time scale,
-// the buttons a player could press and the object straight ahead.
-std::string describeView(Engine& engine);
+// the buttons a player could press and the object straight ahead; with
+// `debugLines`, the lines the frame drew for the developers.
+std::string describeView(Engine& engine, bool debugLines = false);
 
 // Boots build index 0 and plays until the input ends or the game quits.
 void runConsole(Engine& engine, std::istream& in, std::ostream& out);

@@ -18,8 +18,10 @@ void RotDisk::update() {
 }
 
 void RotDisk::drag() {
-    // 1. Up turns it back: the negated product.
-    const float a = -(sensitivity * touch::axis(engine(), "Mouse Y"));
+    // 1. Up turns it back: the negated product. The finger's own movement:
+    // the touch layer gives "Mouse Y" to the look area only while that is
+    // held, and a finger on the disk is not on the look area.
+    const float a = -(sensitivity * engine().input().axis("Mouse Y"));
     // 2. About its own axis.
     switch (rotAxis) {
         case RotAxisEnum::X: gameObject().rotateLocal({a, 0, 0}); break;

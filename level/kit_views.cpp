@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "level/raycastscript.hpp"
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/reflection.hpp"
@@ -32,6 +33,11 @@ void ControlManager::onKitPause(bool paused) {
     Engine& e = engine();
     showTouchButton(e, "U", !paused);
     e.prefs().setInt(keys::pause, paused ? 1 : 0);
+    // The kit shows the marker again on resume; once its key is taken, or the
+    // level is lost, there is nothing for it to point at.
+    if (!paused)
+        if (const raycastscript* level = raycastscript::Instance.get(); level && (level->objectiveTaken() || level->end))
+            if (GameObject* mark = marker.get()) mark->setActive(false);
 }
 
 FK_REGISTER_COMPONENT(ControlManager);

@@ -225,7 +225,7 @@ void raycastscript::openbox() {
     // The level is won once: a second press, in the same frame or later,
     // would advance the flags again (skipping a level) and a second success
     // sequence could stop time after Next has set it going.
-    if (objectiveTaken) return;
+    if (objectiveTaken_) return;
 
     if (token == "tb") {
         if (Name == scenes::chapterTwoIndex || Name == scenes::chapterOneIndex) {
@@ -237,7 +237,7 @@ void raycastscript::openbox() {
             if (Name == scenes::chapterTwoIndex)
                 if (GameObject* box = e.find(treasureBoxName))
                     if (auto* collider = box->getComponent<BoxCollider>()) collider->enabled = false;
-            objectiveTaken = true;
+            objectiveTaken_ = true;
             startSequence(delay1());
         }
     }
@@ -247,7 +247,7 @@ void raycastscript::openbox() {
         B5 = true;
         e.log().write("key 5 pakr li");
         hideMarker();
-        objectiveTaken = true;
+        objectiveTaken_ = true;
         startSequence(delay1());
     }
     if (token == "Hammer") {
@@ -259,7 +259,7 @@ void raycastscript::openbox() {
         if (GameObject* hammer = e.find("Hammer"))
             if (auto* box = hammer->getComponent<BoxCollider>()) box->enabled = false;
         hideMarker();
-        objectiveTaken = true;
+        objectiveTaken_ = true;
         startSequence(GC());
     }
     if (token == "Lock") {
@@ -276,7 +276,7 @@ void raycastscript::openbox() {
         hideMarker();
         if (GameObject* screwdriver = e.find("Screw"))
             if (auto* box = screwdriver->getComponent<BoxCollider>()) box->enabled = false;
-        objectiveTaken = true;
+        objectiveTaken_ = true;
         startSequence(GC());
     }
     if (token == "Lock2") {
@@ -291,8 +291,9 @@ void raycastscript::takeKey(int levelPosition) {
     engine().log().write("key " + std::to_string(levelPosition) + " pakr li");
     objective(levelPosition) = true;
     playPickupFlight(keyObjectNames[static_cast<std::size_t>(levelPosition - 1)], false);
+    playSoundOn(engine().find(keyObjectNames[static_cast<std::size_t>(levelPosition - 1)]));  // its chime
     hideMarker();
-    objectiveTaken = true;
+    objectiveTaken_ = true;
     startSequence(GC());
 }
 
@@ -316,8 +317,10 @@ void raycastscript::playPickupFlight(std::string_view objectName, bool screwdriv
 // The padlock breaks under the hammer.
 Sequence raycastscript::delay2() {
     co_await wait(1.5f);
-    if (GameObject* part = engine().findWithTag("Lockpart2"))
+    if (GameObject* part = engine().findWithTag("Lockpart2")) {
         if (auto* body = part->getComponent<Rigidbody>()) body->useGravity = true;
+        playSoundOn(part);  // iron on the boards
+    }
     co_await wait(1);
     if (GameObject* padlock = engine().findWithTag("Lock")) padlock->setActive(false);
     if (GameObject* animation = field(Hammeranimation, "Hammeranimation")) animation->setActive(false);
@@ -327,8 +330,10 @@ Sequence raycastscript::delay2() {
 // The screw lock comes off under the screwdriver.
 Sequence raycastscript::delay3() {
     co_await wait(1.5f);
-    if (GameObject* screwLock = engine().findWithTag("ScrewLock"))
+    if (GameObject* screwLock = engine().findWithTag("ScrewLock")) {
         if (auto* body = screwLock->getComponent<Rigidbody>()) body->useGravity = true;
+        playSoundOn(screwLock);
+    }
     co_await wait(1);
     if (GameObject* screwLock = engine().findWithTag("ScrewLock")) screwLock->setActive(false);
     if (GameObject* animation = field(scredriveranimation, "scredriveranimation")) animation->setActive(false);

@@ -30,7 +30,7 @@ public:
 
 private:
     bool EmptyFalse = false;  // the treasure box is open: the gaze is over
-    bool objectiveTaken = false;  // the level's key, tool or box has been taken
+    bool objectiveTaken_ = false;  // the level's key, tool or box has been taken
 
 public:
     std::vector<Ref<GameObject>> finish;  // caught scenes, one per level position
@@ -62,6 +62,9 @@ public:
 
     // The action button.
     void openbox();
+
+    // The level's key, tool or box has been taken: its marker has nothing left to point at.
+    bool objectiveTaken() const { return objectiveTaken_; }
 
     // The objective flag of level position 1 ... 5 (B1 ... B5).
     bool objectiveDone(int levelPosition) const {

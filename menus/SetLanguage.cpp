@@ -22,7 +22,9 @@ void SetLanguage::ApplyLanguage() {
                             "\" is not available; the language stays \"" + localization.currentLanguage() + "\"");
         return;
     }
+    const std::string before = localization.currentCode();
     localization.setCurrentLanguage(_Language);
+    engine().showTexts(before);
     uiscript* menu = uiscript::Instance.get();
     if (!menu) return reportMissing("uiscript.Instance");
     if (!menu->LanguagePanel) return reportMissing("uiscript.Instance.LanguagePanel");

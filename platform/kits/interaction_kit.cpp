@@ -1,5 +1,7 @@
 #include "platform/kits/interaction_kit.hpp"
 
+#include "platform/services/localization.hpp"
+
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/kits/kit_objects.hpp"
@@ -60,6 +62,21 @@ void KitLanguage::describe(TypeBuilder<KitLanguage>& t) {
     t.field("talkHints", &KitLanguage::talkHints);
     t.field("readHints", &KitLanguage::readHints);
     t.field("openHints", &KitLanguage::openHints);
+    t.field("languageCodes", &KitLanguage::languageCodes);
+}
+
+void KitLanguage::awake() {
+    if (languageCodes.empty()) return;
+    const std::string& current = engine().localization().currentCode();
+    const auto indexOf = [&](std::string_view code) -> int32_t {
+        for (std::size_t i = 0; i < languageCodes.size(); ++i)
+            if (languageCodes[i] == code) return static_cast<int32_t>(i);
+        return -1;
+    };
+    int32_t found = indexOf(current);
+    if (found < 0) found = indexOf(current.substr(0, current.find('-')));  // "pt-BR" -> "pt"
+    if (found < 0) found = indexOf(Localization::fallbackCode);
+    if (found >= 0) language = found;
 }
 
 KitLanguage* KitLanguage::find(Engine& engine) {
@@ -98,7 +115,9 @@ void InteractionRay::update() {
     KitState& kit = kit::state(engine());
     kit.draggingDoor = false;
     const GameObject& self = gameObject();
-    const auto hit = engine().raycast(Ray{self.position(), normalized(self.forward())}, reach);
+    const Ray ray{self.position(), normalized(self.forward())};
+    engine().debugLines().ray(ray.origin, ray.direction * reach, Color{0, 1, 0, 1});
+    const auto hit = engine().raycast(ray, reach);
     if (!hit || !kit.playerControl) {
         onNothing();
         resetPointer();

@@ -85,6 +85,10 @@ public:
     static void describe(TypeBuilder<KitLanguage>& t);
 
     int32_t language = 0;  // index into each list of hints
+    // The language of each index of the hints, by code ("en", "de", ...):
+    // the wake step takes the localisation layer's current language, or
+    // English where the hints have none of it.
+    std::vector<std::string> languageCodes;
     Ref<GameObject> textViewer;
     std::vector<std::string> pickUpHints;
     std::vector<std::string> observeHints;
@@ -93,6 +97,8 @@ public:
     std::vector<std::string> talkHints;
     std::vector<std::string> readHints;
     std::vector<std::string> openHints;
+
+    void awake() override;
 
     // The scene's language manager, or null.
     static KitLanguage* find(Engine& engine);

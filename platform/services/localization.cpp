@@ -138,4 +138,59 @@ const std::vector<Localization::Language>& Localization::languages() {
     return languages_;
 }
 
+std::map<std::string, std::string, std::less<>> Localization::readTable(std::string_view code) {
+    std::map<std::string, std::string, std::less<>> texts;
+    const std::filesystem::path path = file_.parent_path() / "texts" / (std::string(code) + ".json");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        reportError_(path.string() + ": cannot be read; its language is shown in English");
+        return texts;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const auto root = nlohmann::json::parse(bytes.str(), nullptr, false);
+    const auto* list = root.is_object() && root.contains("texts") ? &root["texts"] : nullptr;
+    const bool english = code == fallbackCode;
+    const bool good = list && (english ? list->is_array() : list->is_object());
+    if (good && english) {
+        for (const auto& text : *list)
+            if (text.is_string()) texts.emplace(text.get<std::string>(), text.get<std::string>());
+    } else if (good) {
+        for (const auto& [from, to] : list->items())
+            if (to.is_string()) texts.emplace(from, to.get<std::string>());
+    }
+    if (!good || texts.size() != list->size()) {
+        reportError_(path.string() + (english ? ": expected {\"texts\": [text, ...]}"
+                                              : ": expected {\"texts\": {English text: text, ...}}") +
+                     (good ? "; the texts that are not texts are left out" : "; its language is shown in English"));
+    }
+    return texts;
+}
+
+const std::map<std::string, std::string, std::less<>>& Localization::table(std::string_view code) {
+    auto found = tables_.find(code);
+    if (found == tables_.end()) {
+        found = tables_.emplace(std::string(code), readTable(code)).first;
+        auto& back = reverse_[std::string(code)];
+        for (const auto& [from, to] : found->second) back.emplace(to, from);
+    }
+    return found->second;
+}
+
+const std::string& Localization::text(const std::string& english) {
+    const std::string& code = currentCode();
+    if (code.empty() || code == fallbackCode) return english;
+    const auto& texts = table(code);
+    const auto found = texts.find(english);
+    return found == texts.end() ? english : found->second;
+}
+
+const std::string& Localization::englishOf(const std::string& shown, std::string_view code) {
+    if (code.empty() || code == fallbackCode) return shown;
+    table(code);
+    const auto& back = reverse_.find(code)->second;
+    const auto found = back.find(shown);
+    return found == back.end() ? shown : found->second;
+}
+
 }  // namespace fk

@@ -12,8 +12,18 @@
 // name in brackets, or of a code after the dash; a match that ignores it
 // lets "Portuguese" find "Portuguese (Brazil)" and "en-GB" find "English".
 // Disabled languages are known but not offered.
+//
+// The texts a player reads come from one table per language beside that
+// file, texts/<code>.json. English's table lists the texts; every other
+// language's maps each English text to its own:
+//
+//   texts/en.json  {"texts": ["PLAY", "Pick up"]}
+//   texts/de.json  {"texts": {"PLAY": "SPIELEN", "Pick up": "Aufheben"}}
+//
+// A text a table lacks is shown in English.
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,9 +68,23 @@ public:
 
     const std::vector<Language>& languages();
 
+    // The language every table is written against, and the one shown where a table has no text.
+    static constexpr std::string_view fallbackCode = "en";
+
+    // An English text in the current language (the English text itself when
+    // the language's table lacks it).
+    const std::string& text(const std::string& english);
+    // The English text that `shown` is in the language of that code (`shown` itself when none).
+    const std::string& englishOf(const std::string& shown, std::string_view code);
+
+    // A language's table: English text -> its text; for English, each text to itself.
+    // Empty, reported once, when its file is missing or malformed.
+    const std::map<std::string, std::string, std::less<>>& table(std::string_view code);
+
 private:
     const Language* match(std::string_view language, bool allowDiscardRegion, bool skipDisabled) const;
     void read();
+    std::map<std::string, std::string, std::less<>> readTable(std::string_view code);
 
     std::filesystem::path file_;
     PreferenceStore& prefs_;
@@ -69,6 +93,8 @@ private:
     std::vector<Language> languages_;
     int current_ = -1;
     bool initialized_ = false;
+    std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> tables_;
+    std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> reverse_;
 };
 
 }  // namespace fk

@@ -32,5 +32,17 @@ TEST(Console, ReportsTheSceneTheLitButtonsAndTheObjectAheadAfterEachCommand) {
     EXPECT_EQ(game->frameCount(), 2u);
 }
 
+// With the debug lines asked for, the kit's ray shows as a green line of its reach.
+TEST(Console, ListsTheFramesDebugLinesWhenAskedFor) {
+    TestGame game({{"hall", R"({"objects": [
+      {"name": "Eye", "tag": "MainCamera", "position": [1, 2, 3], "components": [{"type": "Camera"}, {"type": "PlayerRay", "reach": 2.5}]}
+    ]})"}});
+    game.load(0);
+    game->step();
+    EXPECT_THAT(describeView(game.engine(), false), ::testing::Not(HasSubstr("debug lines")));
+    EXPECT_THAT(describeView(game.engine(), true),
+                HasSubstr("debug lines: 1\n  (1.00 2.00 3.00) to (1.00 2.00 5.50), colour 0.0 1.0 0.0\n"));
+}
+
 }  // namespace
 }  // namespace fk::test

@@ -136,5 +136,29 @@ TEST_F(KitButtons, RotDiskTurnsByTheDragWhileThePointerThatGrabbedItIsHeld) {
     EXPECT_NEAR(disk.localEulerAngles().z, 356, 1e-2) << "let go, it stays";
 }
 
+
+// In a house the look area takes the screen's drags for the view; a drag that
+// went down on the disk turns the disk all the same.
+TEST(RotDiskInAHouse, TurnsByADragOnItselfBesideTheLookArea) {
+    TestGame game({{"house", R"({"objects": [
+      {"name": "Camera", "tag": "MainCamera", "components": [{"type": "Camera"}]},
+      {"name": "KX4-Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "LookArea", "components": [{"type": "RectTransform", "anchoredPosition": [1340, 540], "size": [1160, 1080]},
+                                            {"type": "TouchLookArea"}]}]},
+      {"name": "Disk", "position": [0, 0, 5], "components": [{"type": "BoxCollider"}, {"type": "RotDisk", "rotAxis": "Z"}]}
+    ]})"}});
+    game.load(0);
+    GameObject& disk = game.object("Disk");
+    game->input().setAxis("Pointer X", game->screenWidth() / 2.0f);
+    game->input().setAxis("Pointer Y", game->screenHeight() / 2.0f);
+    game->input().press("Pointer");
+    game->input().setDelta("Mouse Y", 0.4f);
+    game->step();
+    EXPECT_NEAR(disk.localEulerAngles().z, 358, 1e-2);
+    game->input().setDelta("Mouse Y", -0.4f);
+    game->step();
+    EXPECT_NEAR(angleBetween(disk.localRotation(), Quat{}), 0, 1e-2) << "down turns it back";
+}
+
 }  // namespace
 }  // namespace fk::test

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "level/kit_fixture.hpp"
+#include "level/raycastscript.hpp"
 #include "platform/engine/components.hpp"
 #include "platform/kits/interaction_kit.hpp"
 #include "platform/kits/touch_controls.hpp"
@@ -35,6 +36,22 @@ TEST(KitViews, PauseKeyPressedTwiceStopsThePlayerThenGivesControlBack) {
     EXPECT_NE(game->find("GamePad"), nullptr);
     EXPECT_NE(game->find("Marker"), nullptr);
     EXPECT_TRUE(game.object("U").getComponent<TouchButton>()->enabled);
+}
+
+// The marker comes back on resume only while its key is still to be found.
+TEST(KitViews, ResumingShowsTheMarkerOnlyWhileTheLevelsKeyIsToBeFound) {
+    for (bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "key taken" : "key still there");
+        TestGame game({{"level", kitLevel(R"({"name": "Controller", "components": [{"type": "raycastscript"}]})")}});
+        game->prefs().setString(keys::Trap, "key1");
+        game.load(0);
+        if (taken) game.object("Controller").getComponent<raycastscript>()->openbox();
+        tap(game.engine(), "pause");
+        EXPECT_EQ(game->find("Marker"), nullptr);
+        tap(game.engine(), "pause");
+        EXPECT_FALSE(kit::state(game.engine()).kitPaused);
+        EXPECT_EQ(game->find("Marker") != nullptr, !taken);
+    }
 }
 
 TEST(KitViews, PauseKeyDoesNothingWhileAnotherViewHasTakenControl) {
