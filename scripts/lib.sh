@@ -61,7 +61,8 @@ build_web() {
     ln -sfn /usr/include/nlohmann build/web-include/nlohmann
     ln -sfn /usr/include/stb build/web-include/stb
     emcmake cmake -S "$ROOT" -B build/web -DCMAKE_BUILD_TYPE=Release \
-        -DFIVEKEYS_WEB_INCLUDE="$ROOT/build/web-include" >/dev/null
+        -DFIVEKEYS_WEB_INCLUDE="$ROOT/build/web-include" \
+        -DFIVEKEYS_STB_INCLUDE="$ROOT/build/web-include" >/dev/null
     cmake --build build/web -j "$JOBS"
 }
 
