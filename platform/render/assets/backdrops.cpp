@@ -335,6 +335,12 @@ bool isBackdrop(std::string_view name) {
     return false;
 }
 
+std::vector<std::string> backdropNames() {
+    std::vector<std::string> out;
+    for (const Backdrop& b : kBackdrops) out.emplace_back(b.name);
+    return out;
+}
+
 bool drawBackdrop(std::string_view name, Canvas& c) {
     for (const Backdrop& b : kBackdrops)
         if (name == b.name) {
