@@ -21,11 +21,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/audio/audio_system.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/kits/fingers.hpp"
 #include "platform/kits/key_controls.hpp"
 #include "platform/services/address_opener.hpp"
 #include "platform/web/page.hpp"
+#include "state/keys.hpp"
 
 // The "scene" of the page's address, or "" (a copy the game owns).
 EM_JS(char*, fk_page_start_scene, (), {
@@ -49,11 +51,21 @@ std::string startScene() {
 // A stall (the tab in the background, a slow load) is not played through.
 constexpr double longestFrame = 0.1;
 
+// The sound through the browser's own audio, under the player's stored settings.
+fk::audio::AudioSystem::Options soundOptions() {
+    fk::audio::AudioSystem::Options options;
+    options.captionsKey = std::string(fk::keys::captions);
+    options.volumeKey = std::string(fk::keys::soundVolume);
+    options.mutedKey = std::string(fk::keys::soundMuted);
+    return options;
+}
+
 struct Game {
     explicit Game(fk::Engine::Options options) : engine(std::move(options)) {}
     fk::Engine engine;
     fk::Fingers fingers{engine};
     fk::KeyControls keys{engine};
+    fk::audio::AudioSystem sound{engine, soundOptions()};
 };
 
 fk::Engine::Options gameOptions() {
@@ -112,6 +124,9 @@ struct Page {
             return;
         }
         page.afterFrame();
+        game->sound.update();
+        // The captions (game->sound.captions(): text and alpha, oldest first)
+        // go to the renderer's caption overlay once it draws here.
         draw();
         fk::WebPage::frameWork(emscripten_get_now() - now * 1000.0);
     }

@@ -25,7 +25,7 @@ ensure_packages() {
     fi
 }
 
-BUILD_PACKAGES=(cmake make g++ nlohmann-json3-dev libstb-dev fonts-dejavu-core)
+BUILD_PACKAGES=(cmake make g++ nlohmann-json3-dev libopenal-dev libstb-dev fonts-dejavu-core)
 TEST_PACKAGES=(libgtest-dev libgmock-dev glslang-tools)
 WEB_PACKAGES=(emscripten node-acorn libstb-dev)
 # The browser the page's tests drive, headless.
