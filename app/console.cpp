@@ -38,6 +38,8 @@ std::string describeView(Engine& engine, bool debugLines) {
         out << (camera ? "nothing" : "no camera");
     }
     out << "\n";
+    if (const std::string& problem = engine.saveProblem(); !problem.empty())
+        out << "progress is not being kept: " << problem << "\n";
     if (debugLines) {
         const auto& lines = engine.debugLines().lines();
         out << "debug lines: " << lines.size() << "\n";

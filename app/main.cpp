@@ -6,6 +6,7 @@
 //   fivekeys --console          plays runner commands typed one per line
 //   fivekeys --soak S           plays the whole game for S seconds of game time
 //                               with random input, checking every frame
+//   fivekeys --export-sounds DIR  writes every synthesized clip as a WAV file
 //
 // Options: --seed N, --data DIR (also --data-dir), --content DIR, --quiet.
 #include <chrono>
@@ -21,26 +22,31 @@
 #include "app/console.hpp"
 #include "app/runner.hpp"
 #include "app/soak/soak.hpp"
-#include "platform/services/address_opener.hpp"
+#include "platform/audio/sound_bank.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/services/address_opener.hpp"
 
 namespace {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: fivekeys [--seconds S | --script FILE | --console | --soak S] [--seed N]\n"
-                 "                [--data DIR] [--content DIR] [--quiet] [--debug-lines] [--version]\n"
+                 "usage: fivekeys [--seconds S | --script FILE | --console | --soak S [--soak-house One|Two] | --export-sounds DIR]\n"
+                 "                [--seed N] [--data DIR] [--content DIR] [--quiet] [--debug-lines] [--version]\n"
                  "  --seconds S    game time to run headless, in seconds (default 5)\n"
                  "  --script FILE  run a script of runner commands at 1/60 s frames\n"
                  "  --console      play by typing runner commands, one per line\n"
                  "  --soak S       play S seconds of game time with random input at 1/60 s\n"
                  "                 frames, checking every frame; prints what it did\n"
+                 "  --soak-house One|Two\n"
+                 "                 begin the soak in that chapter's house, at its current level\n"
                  "  --seed N       seed of the random generator (default 1)\n"
                  "  --data DIR     folder of the saved preferences (a script run and a soak\n"
                  "                 use a temporary folder unless given one; the game uses\n"
                  "                 $FIVE_KEYS_DATA_DIR, else $XDG_DATA_HOME/five-keys,\n"
                  "                 else ~/.local/share/five-keys)\n"
                  "  --content DIR  folder of the scene content\n"
+                 "  --export-sounds DIR  write every clip of content/sounds.json to DIR as\n"
+                 "                 \"<clip>.wav\" (16-bit mono) and stop\n"
                  "  --quiet        do not print the log\n"
                  "  --debug-lines  show the lines the game draws for its developers (the\n"
                  "                 view's rays); the console lists them after each command\n"
@@ -110,7 +116,7 @@ int runScript(const std::string& file, fk::Engine::Options options) {
 // A soak over its own folder of preferences unless given one: it must not
 // play over a player's saved game. When the game quits, it starts again over
 // the same folder, as a player would start it.
-int runSoak(double seconds, fk::Engine::Options options) {
+int runSoak(double seconds, const std::string& startChapter, fk::Engine::Options options) {
     ScratchFolder scratch;
     if (!keepPreferencesIn(scratch, options)) return 2;
     options.frameTime = 1.0f / 60.0f;
@@ -123,6 +129,7 @@ int runSoak(double seconds, fk::Engine::Options options) {
     {
         fk::Soak::Options soakOptions;
         soakOptions.seconds = seconds;
+        soakOptions.startChapter = startChapter;
         fk::Soak soak(*engine, soakOptions, [&](uint32_t seed) -> fk::Engine& {
             engine.reset();  // the game that quit has saved its preferences
             options.seed = seed;
@@ -145,6 +152,28 @@ int runSoak(double seconds, fk::Engine::Options options) {
     return passed ? 0 : 1;
 }
 
+// Every clip as its own WAV file, named after it, for a person to listen to
+// and for other tools to measure.
+int exportSounds(const std::filesystem::path& contentDir, const std::filesystem::path& folder) {
+    fk::audio::SoundBank bank;
+    std::vector<std::string> errors;
+    bank.read(contentDir / "sounds.json", errors);
+    for (const auto& error : errors) std::fprintf(stderr, "fivekeys: %s\n", error.c_str());
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    int written = 0;
+    for (const auto& clip : bank.clips()) {
+        const auto file = folder / (clip.name + ".wav");
+        if (!fk::audio::writeWav(file, bank.synthesize(clip))) {
+            std::fprintf(stderr, "fivekeys: cannot write %s\n", file.string().c_str());
+            return 1;
+        }
+        ++written;
+    }
+    std::printf("%d clips written to %s\n", written, folder.string().c_str());
+    return errors.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +182,8 @@ int main(int argc, char** argv) {
     std::string script;
     bool console = false;
     double soakSeconds = -1;
+    std::string soakHouse;
+    std::string exportFolder;
     fk::Engine::Options options;
     options.contentDir = fk::Engine::defaultContentDir();
     options.echoLog = true;
@@ -165,7 +196,10 @@ int main(int argc, char** argv) {
         else if (arg == "--content" && hasValue) options.contentDir = argv[++i];
         else if (arg == "--script" && hasValue) script = argv[++i];
         else if (arg == "--console") console = true;
+        else if (arg == "--export-sounds" && hasValue) exportFolder = argv[++i];
         else if (arg == "--soak" && hasValue && parseNumber(argv[i + 1], soakSeconds) && soakSeconds >= 0) ++i;
+        else if (arg == "--soak-house" && hasValue && (argv[i + 1] == std::string("One") || argv[i + 1] == std::string("Two")))
+            soakHouse = argv[++i];
         else if (arg == "--quiet") options.echoLog = false;
         else if (arg == "--debug-lines") options.showDebugLines = true;
         else if (arg == "--version") {
@@ -177,10 +211,15 @@ int main(int argc, char** argv) {
         }
     }
     options.seed = static_cast<uint32_t>(seed);
+    if (!exportFolder.empty()) return exportSounds(options.contentDir, exportFolder);
     // A script checks the game and opens nothing outside it; a player's run does.
     if (!script.empty()) return runScript(script, options);
     // So does a soak: it plays for a long time and presses everything.
-    if (soakSeconds >= 0) return runSoak(soakSeconds, options);
+    if (soakSeconds >= 0) return runSoak(soakSeconds, soakHouse, options);
+    if (!soakHouse.empty()) {
+        usage();
+        return 2;
+    }
     options.addressLauncher = fk::AddressOpener::systemLauncher();
 
     if (!options.dataDir) options.dataDir = fk::Engine::defaultDataDir();

@@ -13,19 +13,21 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <GLES3/gl3.h>
-
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "platform/audio/audio_system.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/kits/fingers.hpp"
 #include "platform/kits/key_controls.hpp"
+#include "platform/render/renderer.hpp"
 #include "platform/services/address_opener.hpp"
 #include "platform/web/page.hpp"
+#include "state/keys.hpp"
 
 // The "scene" of the page's address, or "" (a copy the game owns).
 EM_JS(char*, fk_page_start_scene, (), {
@@ -49,11 +51,21 @@ std::string startScene() {
 // A stall (the tab in the background, a slow load) is not played through.
 constexpr double longestFrame = 0.1;
 
+// The sound through the browser's own audio, under the player's stored settings.
+fk::audio::AudioSystem::Options soundOptions() {
+    fk::audio::AudioSystem::Options options;
+    options.captionsKey = std::string(fk::keys::captions);
+    options.volumeKey = std::string(fk::keys::soundVolume);
+    options.mutedKey = std::string(fk::keys::soundMuted);
+    return options;
+}
+
 struct Game {
     explicit Game(fk::Engine::Options options) : engine(std::move(options)) {}
     fk::Engine engine;
     fk::Fingers fingers{engine};
     fk::KeyControls keys{engine};
+    fk::audio::AudioSystem sound{engine, soundOptions()};
 };
 
 fk::Engine::Options gameOptions() {
@@ -68,7 +80,9 @@ fk::Engine::Options gameOptions() {
 }
 
 struct Page {
+    explicit Page(std::unique_ptr<fk::render::Renderer> r) : renderer(std::move(r)) {}
     fk::WebPage page;
+    std::unique_ptr<fk::render::Renderer> renderer;
     std::unique_ptr<Game> game;
     double lastTime = -1;
     double owed = 0;
@@ -112,14 +126,25 @@ struct Page {
             return;
         }
         page.afterFrame();
+        game->sound.update();
+        showCaptions();
         draw();
         fk::WebPage::frameWork(emscripten_get_now() - now * 1000.0);
     }
 
+    // The sound's captions, oldest first, into the renderer's overlay.
+    void showCaptions() {
+        std::array<fk::render::CaptionLine, fk::render::Renderer::maxCaptions> lines;
+        const auto captions = game->sound.captions();
+        // The newest ones when there are more than the overlay shows.
+        const std::size_t skip = captions.size() > lines.size() ? captions.size() - lines.size() : 0;
+        std::size_t count = 0;
+        for (std::size_t i = skip; i < captions.size(); ++i) lines[count++] = {captions[i].text, captions[i].alpha};
+        renderer->setCaptions({lines.data(), count});
+    }
+
     void draw() {
-        glViewport(0, 0, page.drawWidth(), page.drawHeight());
-        glClearColor(0.02f, 0.02f, 0.03f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        renderer->draw(game->engine, page.drawWidth(), page.drawHeight());
         if (!drawn) {
             drawn = true;
             fk::WebPage::firstFrameDrawn();
@@ -146,7 +171,14 @@ int main() {
         std::fprintf(stderr, "no WebGL 2 context\n");
         return 1;
     }
-    thePage = new Page();
+    std::string error;
+    auto renderer = fk::render::Renderer::create(error);
+    if (!renderer) {
+        fk::WebPage::notice("webgl", "This browser cannot draw the game: " + error);
+        std::fprintf(stderr, "the renderer could not start: %s\n", error.c_str());
+        return 1;
+    }
+    thePage = new Page(std::move(renderer));
     if (!fk::WebPage::storageKept()) std::printf("progress not kept: %s\n", fk::WebPage::storageProblem().c_str());
     if (!thePage->open()) {
         fk::WebPage::notice("boot", "The game's first scene could not be loaded.");

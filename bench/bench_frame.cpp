@@ -8,16 +8,26 @@
 // across after them, in plain view. Every component of the scene runs: the
 // level controller's gaze, the kit's ray and prompts, the battery, the key
 // marker, the monster's senses and walk, the touch controls, the physics
-// step and the trigger report. Goal: at most 20 us and 0 allocations a frame.
+// step and the trigger report. Goal: at most 4 us and 0 allocations a frame.
+//
+// BM_StageFrameScaled/N: the same frame in a house made of N copies of the
+// farmhouse's colliders side by side (the house itself and N - 1 copies of
+// its walls, floors, furniture and volumes to the east of it), for what a
+// bigger level would cost. Goal: N = 16 at most twice N = 1.
 //
 // BM_LoadStage: loading "stage" from its file, as a level button or a
 // restart does: reading and parsing the file, building its objects, waking
 // and starting them, and ending the scene before. Goal: at most 5 ms.
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/reflection.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/kits/enemy.hpp"
 #include "platform/kits/first_person.hpp"
@@ -48,9 +58,41 @@ bool loadLevelThree(Engine& engine, benchmark::State& state) {
     return false;
 }
 
-void BM_StageFrame(benchmark::State& state) {
+// Copies of every live box collider of the house, each house `copies` times
+// further east by the house's width and a gap: new root objects with the
+// collider's place, turn, scale and box.
+void copyColliders(Engine& engine, int copies) {
+    std::vector<BoxCollider*> boxes = engine.scene().findAll<BoxCollider>();
+    Vec3 low{1e9f, 1e9f, 1e9f}, high = -low;
+    for (BoxCollider* box : boxes) {
+        Vec3 min, max;
+        box->worldBounds(min, max);
+        for (int i = 0; i < 3; ++i) {
+            low[i] = std::min(low[i], min[i]);
+            high[i] = std::max(high[i], max[i]);
+        }
+    }
+    const float step = high.x - low.x + 2;
+    for (int copy = 1; copy <= copies; ++copy) {
+        for (const BoxCollider* box : boxes) {
+            const GameObject& from = box->gameObject();
+            GameObject& to = engine.scene().createObject(from.name() + " copy " + std::to_string(copy));
+            to.setPosition(from.position() + Vec3{step * static_cast<float>(copy), 0, 0});
+            to.setRotation(from.rotation());
+            to.setLocalScale(from.lossyScale());
+            auto& made = to.addComponent<BoxCollider>();
+            made.isTrigger = box->isTrigger;
+            made.center = box->center;
+            made.size = box->size;
+        }
+    }
+}
+
+// A frame of the chase in level 3, in the house and `copies` copies of its colliders.
+void playStageFrames(benchmark::State& state, int copies) {
     Engine engine(shippedContent());
     if (!loadLevelThree(engine, state)) return;
+    copyColliders(engine, copies);
     engine.step();
     GameObject* player = engine.findWithTag("Player");
     GameObject* monster = engine.find("vEnemyAI_Mobile");
@@ -94,8 +136,14 @@ void BM_StageFrame(benchmark::State& state) {
     state.counters["chasing"] = benchmark::Counter(static_cast<double>(chasing), benchmark::Counter::kAvgIterations);
     if (!engine.find("First Person Camera")) state.SkipWithError("the monster caught the player");
     if (engine.errorCount() > 0) state.SkipWithError("the house has content errors");
+    state.counters["colliders"] = static_cast<double>(engine.scene().findAll<BoxCollider>().size());
 }
+
+void BM_StageFrame(benchmark::State& state) { playStageFrames(state, 0); }
 BENCHMARK(BM_StageFrame);
+
+void BM_StageFrameScaled(benchmark::State& state) { playStageFrames(state, static_cast<int>(state.range(0)) - 1); }
+BENCHMARK(BM_StageFrameScaled)->Arg(1)->Arg(4)->Arg(16);
 
 void BM_LoadStage(benchmark::State& state) {
     Engine engine(shippedContent());

@@ -7,6 +7,7 @@
 
 #include "platform/engine/engine.hpp"
 #include "platform/engine/reflection.hpp"
+#include "platform/services/localization.hpp"
 #include "state/keys.hpp"
 
 namespace fk {
@@ -142,7 +143,8 @@ void VehicleSelection::UiManager(int32_t n) {
         if (car1spec) car1spec->setActive(true);
         else reportMissing("car1spec");
     }
-    const std::string shown = n == 0   ? std::string("Free")
+    static const std::string free = "Free";
+    const std::string shown = n == 0   ? engine().localization().text(free)
                               : n == 1 ? std::to_string(bus2Price)
                               : n == 2 ? std::to_string(bus3Price)
                               : n == 3 ? std::to_string(bus4Price)

@@ -28,6 +28,7 @@ void FlashlightBatteryManager::describe(TypeBuilder<FlashlightBatteryManager>& t
     t.field("storedBatteries", &FlashlightBatteryManager::storedBatteries);
     t.field("batteryIcon", &FlashlightBatteryManager::batteryIcon);
     t.field("batteryLabel", &FlashlightBatteryManager::batteryLabel);
+    t.field("batterySound", &FlashlightBatteryManager::batterySound);
     describeFlashlight(t);
 }
 
@@ -104,6 +105,7 @@ void FlashlightBatteryManager::update() {
                 kit.batteryCount -= 1;
                 e.prefs().setInt(keys::batteries, kit.batteryCount);
                 showLife();
+                if (AudioSource* click = batterySound.get()) click->play();
             }
         }
     }

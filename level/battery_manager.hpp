@@ -14,6 +14,7 @@ template <class T>
 class TypeBuilder;
 class Image;
 class Text;
+class AudioSource;
 
 class FlashlightBatteryManager : public Flashlight {
 public:
@@ -28,6 +29,7 @@ public:
     bool storedBatteries = false;
     Ref<GameObject> batteryIcon;
     Ref<Text> batteryLabel;
+    Ref<AudioSource> batterySound;   // a spare battery clicking in
 
     void start() override;
     void update() override;

@@ -8,9 +8,14 @@ namespace fk {
 
 void EnemyRules::describe(TypeBuilder<EnemyRules>&) {}
 
+// A chase switches the sources back on: an earlier idle pass switched them
+// off, and a disabled source would stay silent through every later chase.
 void EnemyRules::chaseStarted(Enemy&) {
     for (const char* name : {"Sound", "Sound1"})
-        if (AudioSource* source = sound(name)) source->play();
+        if (AudioSource* source = sound(name)) {
+            source->enabled = true;
+            source->play();
+        }
     engine().log().write("chase started: chase sounds on");
 }
 

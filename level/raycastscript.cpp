@@ -291,6 +291,7 @@ void raycastscript::takeKey(int levelPosition) {
     engine().log().write("key " + std::to_string(levelPosition) + " pakr li");
     objective(levelPosition) = true;
     playPickupFlight(keyObjectNames[static_cast<std::size_t>(levelPosition - 1)], false);
+    playSoundOn(engine().find(keyObjectNames[static_cast<std::size_t>(levelPosition - 1)]));  // its chime
     hideMarker();
     objectiveTaken_ = true;
     startSequence(GC());
@@ -316,8 +317,10 @@ void raycastscript::playPickupFlight(std::string_view objectName, bool screwdriv
 // The padlock breaks under the hammer.
 Sequence raycastscript::delay2() {
     co_await wait(1.5f);
-    if (GameObject* part = engine().findWithTag("Lockpart2"))
+    if (GameObject* part = engine().findWithTag("Lockpart2")) {
         if (auto* body = part->getComponent<Rigidbody>()) body->useGravity = true;
+        playSoundOn(part);  // iron on the boards
+    }
     co_await wait(1);
     if (GameObject* padlock = engine().findWithTag("Lock")) padlock->setActive(false);
     if (GameObject* animation = field(Hammeranimation, "Hammeranimation")) animation->setActive(false);
@@ -327,8 +330,10 @@ Sequence raycastscript::delay2() {
 // The screw lock comes off under the screwdriver.
 Sequence raycastscript::delay3() {
     co_await wait(1.5f);
-    if (GameObject* screwLock = engine().findWithTag("ScrewLock"))
+    if (GameObject* screwLock = engine().findWithTag("ScrewLock")) {
         if (auto* body = screwLock->getComponent<Rigidbody>()) body->useGravity = true;
+        playSoundOn(screwLock);
+    }
     co_await wait(1);
     if (GameObject* screwLock = engine().findWithTag("ScrewLock")) screwLock->setActive(false);
     if (GameObject* animation = field(scredriveranimation, "scredriveranimation")) animation->setActive(false);

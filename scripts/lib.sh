@@ -25,7 +25,7 @@ ensure_packages() {
     fi
 }
 
-BUILD_PACKAGES=(cmake make g++ nlohmann-json3-dev libstb-dev fonts-dejavu-core)
+BUILD_PACKAGES=(cmake make g++ nlohmann-json3-dev libstb-dev fonts-dejavu-core libopenal-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev glslang-tools)
 WEB_PACKAGES=(emscripten node-acorn libstb-dev)
 # The browser the page's tests drive, headless.
@@ -61,7 +61,8 @@ build_web() {
     ln -sfn /usr/include/nlohmann build/web-include/nlohmann
     ln -sfn /usr/include/stb build/web-include/stb
     emcmake cmake -S "$ROOT" -B build/web -DCMAKE_BUILD_TYPE=Release \
-        -DFIVEKEYS_WEB_INCLUDE="$ROOT/build/web-include" >/dev/null
+        -DFIVEKEYS_WEB_INCLUDE="$ROOT/build/web-include" \
+        -DFIVEKEYS_STB_INCLUDE="$ROOT/build/web-include" >/dev/null
     cmake --build build/web -j "$JOBS"
 }
 

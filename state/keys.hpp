@@ -17,6 +17,11 @@ inline constexpr std::string_view Level = "Level";
 inline constexpr std::string_view controller = "controller";
 inline constexpr std::string_view totalScore = "totalScore";
 inline constexpr std::string_view SelectedTruck = "SelectedTruck";
+// The player's sound settings, read by the sound and changed on the settings
+// panel; no rule of the game reads them. Absent: captions on, volume 100, sound on.
+inline constexpr std::string_view captions = "captions";        // 1 on, 0 off
+inline constexpr std::string_view soundVolume = "soundVolume";  // 0 ... 100 per cent
+inline constexpr std::string_view soundMuted = "soundMuted";    // 1 muted
 // The flashlight's spare batteries, an entry of the interaction kit.
 inline constexpr std::string_view batteries = "keyBatteriesNum";
 

@@ -1,6 +1,8 @@
 #include "app/soak/soak.hpp"
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "app/peak_memory.hpp"
 #include "driving/finishpoint.hpp"
@@ -8,9 +10,21 @@
 #include "menus/uiscript.hpp"
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
+#include "state/keys.hpp"
+#include "state/level_flags.hpp"
 #include "state/scenes.hpp"
 
 namespace fk {
+
+namespace {
+
+std::optional<Chapter> chapterNamed(std::string_view name) {
+    if (name == values::One) return Chapter::One;
+    if (name == values::Two) return Chapter::Two;
+    return std::nullopt;
+}
+
+}  // namespace
 
 Soak::Soak(Engine& engine, Options options, Relaunch relaunch)
     : engine_(&engine),
@@ -30,6 +44,15 @@ void Soak::boot() {
     if (booted_) return;
     booted_ = true;
     checks_.attach(*engine_);
+    if (const auto chapter = chapterNamed(options_.startChapter)) {
+        // As the chapter selection and the level button would have left the store.
+        PreferenceStore& prefs = engine_->prefs();
+        prefs.setString(keys::Chapter, options_.startChapter);
+        levelflags::select(prefs, *chapter, std::max(1, levelflags::current(prefs, *chapter)));
+        checks_.readFlags(prefs);
+        engine_->loadNow(*chapter == Chapter::One ? scenes::chapterOneIndex : scenes::chapterTwoIndex);
+        return;
+    }
     checks_.readFlags(engine_->prefs());
     engine_->loadNow(scenes::startIndex);
 }

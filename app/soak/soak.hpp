@@ -32,6 +32,11 @@ public:
         double memoryGrowthLimit = 0.05;   // allowed growth of the peak after the mark
         // The process's peak memory in KiB (processPeakMemoryKiB unless replaced).
         std::function<long()> peakMemoryKiB;
+        // Start in a chapter's house ("One" or "Two"), at the chapter's
+        // current level (its first on a fresh store), as its level button
+        // would, rather than at the first scene: a run of a few minutes from
+        // the menus seldom gets that far.
+        std::string startChapter;
     };
     // Starts the game again after it quit, seeded with `seed`; the engine it
     // returns replaces the one that quit. Without it a quit ends the run.

@@ -206,6 +206,7 @@ void Button::describe(TypeBuilder<Button>& t) {
 
 bool Button::click() {
     if (!isActiveAndEnabled() || !interactable) return false;
+    playSoundOn(&gameObject());  // the tap of the button's canvas
     auto bindings = onClick;  // a handler may change the button
     for (const auto& binding : bindings) binding.invoke();
     return true;
@@ -229,16 +230,18 @@ void AudioSource::describe(TypeBuilder<AudioSource>& t) {
     t.field("loop", &AudioSource::loop);
     t.field("playOnAwake", &AudioSource::playOnAwake);
     t.field("volume", &AudioSource::volume);
+    t.field("ignorePause", &AudioSource::ignorePause);
 }
 
 void AudioSource::awake() {
     if (playOnAwake) play();
 }
 
-// Sound plays in unscaled time: a paused game still finishes its sounds.
+// Game sounds play in scaled time and stand still while the game is paused;
+// the interface's sounds play in real time.
 void AudioSource::update() {
     if (!playing_) return;
-    playTime_ += engine().unscaledDeltaTime();
+    playTime_ += ignorePause ? engine().unscaledDeltaTime() : engine().deltaTime();
     if (clipLength > 0 && playTime_ >= clipLength) {
         if (loop) playTime_ = std::fmod(playTime_, clipLength);
         else playing_ = false;
@@ -248,6 +251,7 @@ void AudioSource::update() {
 void AudioSource::play() {
     playing_ = true;
     playTime_ = 0;
+    ++playCount_;
 }
 
 void AudioSource::stop() {
@@ -256,6 +260,14 @@ void AudioSource::stop() {
 }
 
 bool AudioSource::isPlaying() const { return playing_ && isActiveAndEnabled(); }
+
+void playSoundOn(GameObject* object) {
+    for (; object; object = object->parent())
+        if (auto* source = object->getComponent<AudioSource>()) {
+            source->play();
+            return;
+        }
+}
 FK_REGISTER_COMPONENT(AudioSource);
 
 // ---- animation and effects -----------------------------------------------------

@@ -50,6 +50,9 @@ class BoxCollider : public Collider {
 public:
     static void describe(TypeBuilder<BoxCollider>& t);
 
+    // Content, like isTrigger: the scene's collider index reads them when the
+    // collider is indexed (after colliders came or went) and `center` and
+    // `size` again whenever its object moves. Whether it is enabled may change at any time.
     Vec3 center{};
     Vec3 size{1, 1, 1};
 
@@ -137,6 +140,9 @@ public:
     bool loop = false;
     bool playOnAwake = false;
     float volume = 1;
+    // A sound of the interface: it plays on while the game is paused (time
+    // scale 0); every other sound pauses with the game.
+    bool ignorePause = false;
 
     void awake() override;
     void update() override;
@@ -145,11 +151,19 @@ public:
     // A disabled source or one on a dead object makes no sound.
     bool isPlaying() const;
     float playTime() const { return playTime_; }
+    // Counts the plays from the start, so a listener hears a restart.
+    int playCount() const { return playCount_; }
 
 private:
     bool playing_ = false;
     float playTime_ = 0;
+    int playCount_ = 0;
 };
+
+// Plays the audio source of an object, or of the nearest of its parents that
+// has one: how a door, a button, a footfall or a falling lock is heard, the
+// content choosing the sound. Nothing happens without a source.
+void playSoundOn(GameObject* object);
 
 class Animator : public Component {
 public:

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/collider_index.hpp"
 #include "platform/services/address_opener.hpp"
 #include "platform/services/advertising.hpp"
 #include "platform/engine/components.hpp"
@@ -50,6 +51,24 @@ bool overlaps(const Vec3& aMin, const Vec3& aMax, const Vec3& bMin, const Vec3& 
            bMin.z <= aMax.z;
 }
 
+// What the scene's walk of enabled colliders would visit.
+bool usable(const ColliderIndex::Entry& e) {
+    return e.collider->enabled && !e.object->destroyed() && e.object->activeInHierarchy();
+}
+
+// The last solid, usable collider of `object`'s subtree that belongs to `body`, by scene order.
+const ColliderIndex::Entry* ownCollider(const ColliderIndex& index, const GameObject& object, const Rigidbody* body,
+                                        const ColliderIndex::Entry* found) {
+    const auto [first, end] = index.entriesOf(object);
+    for (uint32_t i = first; i < end; ++i) {
+        const ColliderIndex::Entry& e = index.entries()[i];
+        if (usable(e) && !e.collider->isTrigger && (!found || e.order > found->order) && bodyOf(object) == body)
+            found = &e;
+    }
+    for (const GameObject* child : object.children()) found = ownCollider(index, *child, body, found);
+    return found;
+}
+
 }  // namespace
 
 Engine::Engine(Options options) : options_(std::move(options)), random_(options_.seed) {
@@ -74,6 +93,11 @@ Engine::~Engine() {
     sequences_.clear();
     tweens_.clear();
     scene_.reset();
+}
+
+std::size_t Engine::nextRunStateSlot() {
+    static std::size_t next = 0;
+    return next++;
 }
 
 std::filesystem::path Engine::defaultContentDir() { return FIVEKEYS_CONTENT_DIR; }
@@ -292,10 +316,10 @@ void Engine::step(float frameTime) {
         // The walk is fixed when the frame begins: objects switched on or off,
         // made, moved or reparented during it count from the next frame.
         walk_.clear();
-        for (const auto& object : scene_->objects()) {
-            if (object->destroyed() || !object->activeInHierarchy()) continue;
-            for (const auto& component : object->components())
-                if (component->enabled) walk_.push_back(component);
+        for (Component* component : scene_->stepped()) {
+            const GameObject& object = component->gameObject();
+            if (component->enabled && !object.destroyed() && object.activeInHierarchy())
+                walk_.push_back(component->shared_from_this());
         }
         for (const auto& component : walk_) {
             if (component->gameObject().destroyed()) continue;
@@ -355,9 +379,6 @@ void Engine::stepPhysics() {
     const float dt = deltaTime_;
     if (dt <= 0) return;
     // Reused from frame to frame: the physics step runs every frame and must not allocate.
-    std::vector<BoxCollider*>& colliders = colliderScratch_;
-    colliders.clear();
-    scene_->forEachEnabled<BoxCollider>([&](BoxCollider& c) { colliders.push_back(&c); });
     bodyScratch_.clear();
     scene_->forEachEnabled<Rigidbody>([&](Rigidbody& b) { bodyScratch_.push_back(&b); });
     for (Rigidbody* body : bodyScratch_) {
@@ -367,23 +388,26 @@ void Engine::stepPhysics() {
         Vec3 move = body->velocity * dt;
         body->resting = false;
 
+        // Up to date with the bodies moved before this one.
+        const ColliderIndex& index = scene_->colliders();
         // The body's own solid box, if it has one, is what lands.
-        BoxCollider* own = nullptr;
-        for (BoxCollider* c : colliders)
-            if (!c->isTrigger && bodyOf(c->gameObject()) == body) own = c;
+        const ColliderIndex::Entry* own = ownCollider(index, object, body, nullptr);
         Vec3 min = object.position(), max = min;
-        if (own) own->worldBounds(min, max);
+        if (own) {
+            min = own->min;
+            max = own->max;
+        }
 
         if (move.y < 0) {
             // Land on the highest solid top that the fall passes.
             float floor = -std::numeric_limits<float>::infinity();
-            for (BoxCollider* c : colliders) {
-                if (c->isTrigger || bodyOf(c->gameObject()) == body) continue;
-                Vec3 cMin, cMax;
-                c->worldBounds(cMin, cMax);
-                if (cMax.x < min.x || cMin.x > max.x || cMax.z < min.z || cMin.z > max.z) continue;
+            const Vec3 low{min.x, min.y + move.y, min.z}, high{max.x, min.y + 1e-4f, max.z};
+            index.overlapping(low, high, [&](const ColliderIndex::Entry& e) {
+                const Vec3 &cMin = e.min, &cMax = e.max;
+                if (!usable(e) || e.collider->isTrigger || bodyOf(*e.object) == body) return;
+                if (cMax.x < min.x || cMin.x > max.x || cMax.z < min.z || cMin.z > max.z) return;
                 if (cMax.y <= min.y + 1e-4f && cMax.y >= min.y + move.y) floor = std::max(floor, cMax.y);
-            }
+            });
             if (floor > -std::numeric_limits<float>::infinity()) {
                 move.y = floor - min.y;
                 body->velocity.y = 0;
@@ -395,24 +419,26 @@ void Engine::stepPhysics() {
 }
 
 void Engine::reportTriggers() {
-    // Reused from frame to frame, as in the physics step.
-    std::vector<TriggerEntry>& all = triggerScratch_;
-    all.clear();
-    scene_->forEachEnabled<BoxCollider>([&](BoxCollider& c) {
-        TriggerEntry e{&c, {}, {}, bodyOf(c.gameObject()) != nullptr};
-        c.worldBounds(e.min, e.max);
-        all.push_back(e);
-    });
+    const ColliderIndex& index = scene_->colliders();
+    const auto& entries = index.entries();
     std::vector<TriggerPair>& now = touchingScratch_;
     now.clear();
     std::vector<std::pair<BoxCollider*, BoxCollider*>>& entered = enteredScratch_;
     entered.clear();
-    for (const TriggerEntry& t : all) {
-        if (!t.collider->isTrigger) continue;
-        for (const TriggerEntry& o : all) {
-            if (o.collider == t.collider || &o.collider->gameObject() == &t.collider->gameObject()) continue;
+    // Reused from frame to frame, as in the physics step: what touches one trigger, in scene order.
+    std::vector<uint32_t>& near = nearScratch_;
+    for (uint32_t ti : index.triggers()) {
+        const ColliderIndex::Entry& t = entries[ti];
+        if (!usable(t) || !t.collider->isTrigger) continue;
+        const bool triggerHasBody = bodyOf(*t.object) != nullptr;
+        near.clear();
+        index.overlapping(t.min, t.max, [&](const ColliderIndex::Entry& o) { near.push_back(o.order); });
+        std::sort(near.begin(), near.end());
+        for (uint32_t oi : near) {
+            const ColliderIndex::Entry& o = entries[oi];
+            if (!usable(o) || o.collider == t.collider || o.object == t.object) continue;
             // Something has to move: a pair needs a body on one side.
-            if (!t.hasBody && !o.hasBody) continue;
+            if (!triggerHasBody && !bodyOf(*o.object)) continue;
             // Two triggers meet once, not twice.
             if (o.collider->isTrigger && o.collider->id() < t.collider->id()) continue;
             if (!overlaps(t.min, t.max, o.min, o.max)) continue;
@@ -453,17 +479,29 @@ std::optional<RaycastHit> Engine::raycast(const Ray& ray, float maxDistance,
         return false;
     };
     std::optional<RaycastHit> best;
-    // Cast every frame by the gaze and the monster: walk the scene without building a list.
-    scene_->forEachEnabled<BoxCollider>([&](BoxCollider& box) {
-        if (box.isTrigger) return;
-        const float t = box.raycast(ray, maxDistance);
-        if (t < 0) return;
-        if (best && t >= best->distance) return;
-        const GameObject& object = box.gameObject();
-        if (!ignore.empty() && ignored(object)) return;
-        Rigidbody* body = bodyOf(object);
-        best = RaycastHit{body ? &body->gameObject() : &box.gameObject(), &box, ray.origin + ray.direction * t, t};
-    });
+    uint32_t bestOrder = 0;
+    // The nearest hit; at equal distances the first collider in scene order.
+    auto consider = [&](const ColliderIndex::Entry& e) -> float {
+        BoxCollider& box = *e.collider;
+        if (!box.isTrigger && usable(e)) {
+            const float t = box.raycast(ray, maxDistance);
+            const bool nearer = !best || t < best->distance || (t == best->distance && e.order < bestOrder);
+            if (t >= 0 && nearer && (ignore.empty() || !ignored(*e.object))) {
+                Rigidbody* body = bodyOf(*e.object);
+                best = RaycastHit{body ? &body->gameObject() : e.object, &box, ray.origin + ray.direction * t, t};
+                bestOrder = e.order;
+            }
+        }
+        return best ? best->distance : maxDistance;
+    };
+    const ColliderIndex& index = scene_->colliders();
+    auto finite = [](Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    if (finite(ray.origin) && finite(ray.direction) && !std::isnan(maxDistance)) {
+        index.alongRay(ray, maxDistance, consider);
+    } else {
+        // A ray the tree cannot follow: every collider, as a plain walk would.
+        for (const auto& e : index.entries()) consider(e);
+    }
     return best;
 }
 
@@ -477,6 +515,11 @@ void Engine::reportError(std::string_view message) {
 void Engine::quit() {
     quitRequested_ = true;
     savePreferences();
+}
+
+const std::string& Engine::saveProblem() const {
+    static const std::string none;
+    return preferenceFile_ ? preferenceFile_->problem() : none;
 }
 
 void Engine::savePreferences() {

@@ -17,8 +17,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/debug_lines.hpp"
@@ -93,7 +91,10 @@ public:
     // engine, made (default-constructed) on first use, kept across scene loads.
     template <class T>
     T& runState() {
-        auto& slot = runStates_[std::type_index(typeid(T))];
+        // A slot per type, numbered on first use: kits ask for their state many times a frame.
+        static const std::size_t index = nextRunStateSlot();
+        if (index >= runStates_.size()) runStates_.resize(index + 1);
+        auto& slot = runStates_[index];
         if (!slot) slot = std::make_shared<T>();
         return *static_cast<T*>(slot.get());
     }
@@ -101,6 +102,9 @@ public:
     // The services the game reaches outside its scenes. The languages and the
     // settings are content files (languages.json, settings.json) read on first use.
     Localization& localization() { return *localization_; }
+    // Why the player's progress is not being kept (for the screen to say so),
+    // or empty while it is.
+    const std::string& saveProblem() const;
     // The scene's texts, shown in the language of `fromCode`, shown again in
     // the current language (a load shows the content's English in it).
     void showTexts(std::string_view fromCode);
@@ -219,7 +223,8 @@ private:
     SequenceScheduler sequences_;
     DebugLines debugLines_;
     std::function<void(Input&)> inputSource_;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> runStates_;
+    std::vector<std::shared_ptr<void>> runStates_;  // by run state slot
+    static std::size_t nextRunStateSlot();
     std::unique_ptr<Localization> localization_;
     std::unique_ptr<Advertising> advertising_;
     std::unique_ptr<AddressOpener> addresses_;
@@ -240,14 +245,8 @@ private:
     };
     std::vector<TriggerPair> touching_;
     // Scratch lists of the physics step and the trigger report, kept to save allocations.
-    struct TriggerEntry {
-        BoxCollider* collider;
-        Vec3 min, max;
-        bool hasBody;
-    };
-    std::vector<BoxCollider*> colliderScratch_;
     std::vector<Rigidbody*> bodyScratch_;
-    std::vector<TriggerEntry> triggerScratch_;
+    std::vector<uint32_t> nearScratch_;
     std::vector<TriggerPair> touchingScratch_;
     std::vector<std::pair<BoxCollider*, BoxCollider*>> enteredScratch_;
 

@@ -48,15 +48,33 @@ GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(s
 
 Engine& GameObject::engine() const { return scene_->engine(); }
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
+void GameObject::setName(std::string name) {
+    if (name == name_) return;
+    scene_->unindex(*this);
+    name_ = std::move(name);
+    scene_->index(*this);
+}
+
+void GameObject::setTag(std::string_view tag) {
+    if (tag == tag_) return;
+    scene_->unindex(*this);
+    tag_.assign(tag);
+    scene_->index(*this);
+}
+
+void GameObject::refreshLive() {
+    const bool live = active_ && (!parent_ || parent_->live_);
+    // The subtree below already agrees with an unchanged value.
+    if (live == live_) return;
+    live_ = live;
+    if (live) scene_->liveGained();
+    for (GameObject* child : children_) child->refreshLive();
 }
 
 void GameObject::setActive(bool active) {
     if (active_ == active) return;
     active_ = active;
+    refreshLive();
     if (active && scene_->running() && activeInHierarchy()) wakeSubtree(*this);
 }
 
@@ -76,6 +94,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    refreshLive();
     transformChanged();
 
     if (keepWorld) {
@@ -107,14 +126,20 @@ void GameObject::setPosition(Vec3 world) {
     transformChanged();
 }
 
-Quat GameObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat GameObject::rotation() const {
+    if (!mapsValid_) updateMaps();
+    return worldRotation_;
+}
 
 void GameObject::setRotation(Quat world) {
     localRotation_ = normalized(parent_ ? parent_->rotation().inverse() * world : world);
     transformChanged();
 }
 
-Vec3 GameObject::lossyScale() const { return parent_ ? scaled(parent_->lossyScale(), localScale_) : localScale_; }
+Vec3 GameObject::lossyScale() const {
+    if (!mapsValid_) updateMaps();
+    return worldScale_;
+}
 
 void GameObject::rotateLocal(Vec3 degrees) {
     localRotation_ = normalized(localRotation_ * Quat::euler(degrees));
@@ -125,6 +150,7 @@ void GameObject::transformChanged() {
     // Valid maps below invalid ones cannot exist, so an invalid object's subtree is already clear.
     if (!mapsValid_) return;
     mapsValid_ = false;
+    if (colliderEntry_ != noColliderEntry) scene_->colliderMoved(*this);
     for (GameObject* child : children_) child->transformChanged();
 }
 
@@ -154,6 +180,8 @@ void GameObject::updateMaps() const {
     toParent.offset = localPosition_;
     fromParent.offset = -fromParent.linear(localPosition_);
     localToWorld_ = parent_ ? parent_->localToWorld().after(toParent) : toParent;
+    worldRotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    worldScale_ = parent_ ? scaled(parent_->lossyScale(), localScale_) : localScale_;
     worldToLocal_ = parent_ ? fromParent.after(parent_->worldToLocal()) : fromParent;
     mapsValid_ = true;
 }

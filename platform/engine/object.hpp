@@ -129,15 +129,15 @@ public:
     GameObject& operator=(const GameObject&) = delete;
 
     const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    void setName(std::string name);
     const std::string& tag() const { return tag_; }
-    void setTag(std::string_view tag) { tag_.assign(tag); }
+    void setTag(std::string_view tag);
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
 
     // An object is live when it and all its parents are active. Activating an
     // object wakes the components that become live through it.
     bool activeSelf() const { return active_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return live_; }
     void setActive(bool active);
 
     bool destroyed() const { return destroyed_; }
@@ -185,9 +185,9 @@ public:
     Vec3 up() const { return rotation() * Vec3{0, 1, 0}; }
     Vec3 transformPoint(Vec3 local) const;
     Vec3 inverseTransformPoint(Vec3 world) const;
-    // The maps of inverseTransformPoint and transformPoint, kept until this
-    // object or a parent moves: for queries that run against every collider
-    // each frame.
+    // The maps of inverseTransformPoint and transformPoint, kept (with the
+    // world rotation and scale) until this object or a parent moves: for
+    // queries that run against every collider each frame.
     const Affine& worldToLocal() const;
     const Affine& localToWorld() const;
     // Turns the object about its own axes by Euler angles in degrees.
@@ -232,11 +232,14 @@ public:
 private:
     friend class Scene;
     friend class Engine;
+    friend class ColliderIndex;
     friend bool isDestroyed(const GameObject&);
     Scene* scene_;
     std::string name_;
     std::string tag_ = "Untagged";
     bool active_ = true;
+    // active_ and every parent's: kept as the hierarchy changes, since it is asked of every collider and component each frame.
+    bool live_ = true;
     bool destroyed_ = false;
     bool survivesLoads_ = false;
     GameObject* parent_ = nullptr;
@@ -247,10 +250,19 @@ private:
     // Valid only while every parent's are: moving an object clears its own and its subtree's.
     mutable Affine worldToLocal_;
     mutable Affine localToWorld_;
+    mutable Quat worldRotation_;
+    mutable Vec3 worldScale_;
     mutable bool mapsValid_ = false;
     std::vector<std::shared_ptr<Component>> components_;
+    // Place in the scene's order of objects, for its index by name and tag.
+    uint64_t order_ = 0;
+    // This object's first entry in its scene's collider index, which hears of
+    // its moves; the index checks that the entry is still this object's.
+    static constexpr uint32_t noColliderEntry = ~uint32_t{0};
+    uint32_t colliderEntry_ = noColliderEntry;
 
     void transformChanged();
+    void refreshLive();
     void updateMaps() const;
 };
 

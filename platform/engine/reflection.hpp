@@ -51,6 +51,8 @@ struct TypeInfo {
     std::size_t index = 0;  // place in the registry, set when registered
     std::type_index cppType = typeid(void);
     std::function<std::shared_ptr<Component>()> create;
+    // Whether the type has a per-frame step of its own: the frame's walk passes over the others once they started.
+    bool steps = true;
     std::vector<FieldInfo> fields;
     std::vector<HandlerInfo> handlers;
 
@@ -245,6 +247,7 @@ bool registerComponent(const char* name) {
     info.name = name;
     info.cppType = std::type_index(typeid(T));
     info.create = [] { return std::static_pointer_cast<Component>(std::make_shared<T>()); };
+    info.steps = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
     TypeBuilder<T> builder(info);
     if constexpr (requires { T::describe(builder); }) T::describe(builder);
     ComponentRegistry::instance().add(std::move(info));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 namespace fk {
 
 class Engine;
+class ColliderIndex;
 
 class Scene {
 public:
@@ -30,7 +32,8 @@ public:
 
     GameObject& createObject(std::string name, GameObject* parent = nullptr);
 
-    // Lookups find live objects only.
+    // Lookups find live objects only: the first in the scene's order. They go
+    // through an index by name and by tag, kept as objects come, go and are renamed or retagged.
     GameObject* find(std::string_view name) const;
     GameObject* findWithTag(std::string_view tag) const;
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
@@ -40,6 +43,15 @@ public:
     std::vector<GameObject*> matchPath(std::string_view path) const;
 
     const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
+
+    // The scene's box colliders by place, brought up to date (physics queries).
+    const ColliderIndex& colliders() const;
+
+    // In walk order, the components on live objects that the frame's walk
+    // must see: those with a per-frame step of their own, and those that
+    // have not started yet. Components without a step leave the list once
+    // started; the list is made again when objects become live.
+    const std::vector<Component*>& stepped();
 
     // Every component of a live object that is enabled, in walk order.
     template <class T>
@@ -79,6 +91,21 @@ private:
     void purge();
     // Objects or components came or went: the lists by type are out of date.
     void changed() { ++version_; }
+    // An object became live: the list of stepped components is out of date.
+    void liveGained() { ++liveVersion_; }
+    // An object with colliders in the index moved.
+    void colliderMoved(GameObject& object);
+
+    // Objects by name and by tag, each list in the scene's order.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    using ObjectsByText = std::unordered_map<std::string, std::vector<GameObject*>, TextHash, std::equal_to<>>;
+    void append(std::shared_ptr<GameObject> object);
+    void index(GameObject& object);
+    void unindex(GameObject& object);
+    static GameObject* firstLive(const ObjectsByText& map, std::string_view key);
 
     struct ListBase {
         virtual ~ListBase() = default;
@@ -115,6 +142,14 @@ private:
     int buildIndex_;
     bool running_ = false;
     std::vector<std::shared_ptr<GameObject>> objects_;
+    uint64_t nextOrder_ = 0;
+    ObjectsByText byName_;
+    ObjectsByText byTag_;
+    mutable std::unique_ptr<ColliderIndex> colliders_;
+    std::vector<Component*> stepped_;
+    uint64_t steppedVersion_ = ~uint64_t{0};
+    uint64_t liveVersion_ = 0;
+    uint64_t steppedLiveVersion_ = ~uint64_t{0};
     uint64_t version_ = 0;
     mutable std::vector<std::unique_ptr<ListBase>> lists_;  // by list slot
 };

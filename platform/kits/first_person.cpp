@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
+#include "platform/engine/collider_index.hpp"
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/kits/interaction_kit.hpp"
@@ -81,10 +83,18 @@ void FirstPersonController::walk() {
 float FirstPersonController::clearance(Vec3 from, int axis, float move) const {
     const int across = axis == 0 ? 2 : 0;
     float allowed = move;
-    engine().scene().forEachEnabled<BoxCollider>([&](const BoxCollider& box) {
-        if (box.isTrigger || &box.gameObject() == &gameObject()) return;
-        Vec3 min, max;
-        box.worldBounds(min, max);
+    // Only boxes about the body and its move can stop it.
+    auto span = [](float a, float b) { return std::pair{std::min(a, b), std::max(a, b)}; };
+    Vec3 low, high;
+    std::tie(low.y, high.y) = span(from.y + stepHeight, from.y + height);
+    std::tie(low[across], high[across]) = span(from[across] - radius, from[across] + radius);
+    const float front = move > 0 ? from[axis] + radius : from[axis] - radius;
+    std::tie(low[axis], high[axis]) = span(front - (move > 0 ? skin : -skin), front + move + (move > 0 ? 2 : -2) * skin);
+    engine().scene().colliders().overlapping(low, high, [&](const ColliderIndex::Entry& e) {
+        const BoxCollider& box = *e.collider;
+        if (!box.enabled || e.object->destroyed() || !e.object->activeInHierarchy()) return;
+        if (box.isTrigger || e.object == &gameObject()) return;
+        const Vec3 &min = e.min, &max = e.max;
         // Beside the body's height, or low enough to step onto: not a wall.
         if (max.y <= from.y + stepHeight || min.y >= from.y + height) return;
         if (max[across] <= from[across] - radius || min[across] >= from[across] + radius) return;

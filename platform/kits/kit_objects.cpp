@@ -28,6 +28,7 @@ void Door::awake() { closedAngles_ = hingeObject().localEulerAngles(); }
 
 void Door::OpenDoor() {
     open_ = !open_;
+    playSoundOn(&gameObject());  // the hinge creaks both ways
     const Vec3 target = open_ ? closedAngles_ + Vec3{0, openAngle, 0} : closedAngles_;
     engine().tweens().rotateLocal(hingeObject(), target, turnTime);
 }
@@ -287,6 +288,7 @@ void Flashlight::describe(TypeBuilder<Flashlight>& t) {
 
 void Flashlight::startSwitch() {
     canSwitch = false;
+    playSoundOn(&gameObject());  // the switch clicks
     startSequence(switchLight());
 }
 

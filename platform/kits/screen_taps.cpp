@@ -150,9 +150,5 @@ std::vector<GameObject*> litButtons(Engine& engine) {
     return lit;
 }
 
-LayoutPoint screenToLayout(float x, float y, int width, int height) {
-    const float w = static_cast<float>(std::max(1, width)), h = static_cast<float>(std::max(1, height));
-    return {x / w * layoutWidth, (1 - y / h) * layoutHeight};
-}
 
 }  // namespace fk

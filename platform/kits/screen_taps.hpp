@@ -62,13 +62,4 @@ TapTarget tapAt(Engine& engine, float x, float y, const CanvasLayout& layout = {
 // showing, in the scene's order.
 std::vector<GameObject*> litButtons(Engine& engine);
 
-// A point of a screen of `width` by `height` pixels, from its top left, in the
-// canvas layout: the layout is stretched over the whole screen.
-struct LayoutPoint {
-    float x, y;
-};
-LayoutPoint screenToLayout(float x, float y, int width, int height);
-inline constexpr float layoutWidth = 1920;
-inline constexpr float layoutHeight = 1080;
-
 }  // namespace fk

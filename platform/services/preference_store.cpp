@@ -219,7 +219,8 @@ ReadResult readWholeFile(const std::filesystem::path& path, std::string& out, in
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         err = errno;
-        return err == ENOENT ? ReadResult::missing : ReadResult::failed;
+        // No file, or no folder to hold one: nothing saved yet.
+        return err == ENOENT || err == ENOTDIR ? ReadResult::missing : ReadResult::failed;
     }
     out.clear();
     char buf[16384];
@@ -357,9 +358,15 @@ bool PreferenceFile::load(PreferenceStore& store, Log& log) const {
                 if (decode(bytes, store, &why)) return true;
                 reason = why;
                 break;
-            case ReadResult::failed:
-                reason = errnoText(err);
-                break;
+            case ReadResult::failed: {
+                // Not damaged: the folder will not let us read it. Leave it as
+                // it is, and save nothing over it, or its progress is lost.
+                store.deleteAll();
+                store.markSaved();
+                unreadable_ = errnoText(err);
+                report("cannot read " + path_.string() + " (" + unreadable_ + "); it is left as it is", log);
+                return false;
+            }
         }
 
         // Keep the damaged file for whoever wants to look at it, and start
@@ -383,14 +390,28 @@ bool PreferenceFile::load(PreferenceStore& store, Log& log) const {
     }
 }
 
+// One message per reason: a folder that refuses every save would otherwise
+// say so again at every attempt.
+void PreferenceFile::report(const std::string& problem, Log& log) const {
+    if (problem == problem_) return;
+    problem_ = problem;
+    log.warn("preferences: progress is not being kept: " + problem);
+}
+
 bool PreferenceFile::save(PreferenceStore& store, Log& log) const {
+    const std::filesystem::path folder = path_.parent_path();
+    const std::string where = "cannot save in " + (folder.empty() ? std::string(".") : folder.string());
+    if (!unreadable_.empty()) {
+        report(where + ": " + path_.filename().string() + " could not be read (" + unreadable_ + ") and is left as it is",
+               log);
+        return false;
+    }
     try {
-        const std::filesystem::path folder = path_.parent_path();
         if (!folder.empty()) {
             std::error_code ec;
             std::filesystem::create_directories(folder, ec);
             if (ec) {
-                log.warn("preferences: could not create " + folder.string() + ": " + ec.message());
+                report(where + ": the folder cannot be made (" + ec.message() + ")", log);
                 return false;
             }
         }
@@ -399,7 +420,7 @@ bool PreferenceFile::save(PreferenceStore& store, Log& log) const {
         const std::filesystem::path temp = path_.string() + ".tmp";
         auto failed = [&](const std::string& what, int err) {
             std::remove(temp.c_str());
-            log.warn("preferences: could not save " + path_.string() + ": " + what + " (" + errnoText(err) + ")");
+            report(where + ": " + what + " (" + errnoText(err) + ")", log);
             return false;
         };
 
@@ -411,15 +432,20 @@ bool PreferenceFile::save(PreferenceStore& store, Log& log) const {
                              ::fsync(::fileno(f)) == 0;
         const int writeErr = errno;
         const bool closed = std::fclose(f) == 0;
-        if (!written) return failed("cannot write " + temp.string(), writeErr);
-        if (!closed) return failed("cannot close " + temp.string(), errno);
-        if (std::rename(temp.c_str(), path_.c_str()) != 0) return failed("cannot rename " + temp.string(), errno);
+        if (!written) return failed("cannot write " + temp.filename().string(), writeErr);
+        if (!closed) return failed("cannot close " + temp.filename().string(), errno);
+        if (std::rename(temp.c_str(), path_.c_str()) != 0)
+            return failed("cannot rename " + temp.filename().string() + " to " + path_.filename().string(), errno);
 
         syncFolder(folder);
         store.markSaved();
+        if (!problem_.empty()) {
+            problem_.clear();
+            log.write("preferences: progress is kept again in " + path_.string());
+        }
         return true;
     } catch (const std::exception& e) {
-        log.warn(std::string("preferences: could not save ") + path_.string() + ": " + e.what());
+        report(where + ": " + e.what(), log);
         return false;
     }
 }

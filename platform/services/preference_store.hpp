@@ -61,13 +61,20 @@ public:
 
     // Fills `store` from the file. A missing file gives an empty store. A file
     // that cannot be read as a store is moved aside under a time-stamped name,
-    // a warning goes to the log, and the store starts empty. Returns false
-    // only in that last case.
+    // a warning goes to the log, and the store starts empty. A file the folder
+    // does not let us read is left where it is, with a warning, and the store
+    // starts empty. Returns false in those last two cases.
     bool load(PreferenceStore& store, Log& log) const;
 
-    // Writes the whole store and marks it saved. Returns false (with a
-    // warning in the log) when the file could not be written.
+    // Writes the whole store and marks it saved. Returns false when the file
+    // could not be written, or could not be read at load (it is then never
+    // written over). The log gets one warning naming the folder and the
+    // reason, again only when the reason changes, and a line when a save
+    // succeeds again.
     bool save(PreferenceStore& store, Log& log) const;
+
+    // Why progress is not being kept, or empty while the last save succeeded.
+    const std::string& problem() const { return problem_; }
 
     // The file's bytes for `store`: what save() writes. Keys come out sorted,
     // so the same store always gives the same bytes.
@@ -83,7 +90,11 @@ public:
     static std::filesystem::path asideName(const std::filesystem::path& file, std::time_t now);
 
 private:
+    void report(const std::string& problem, Log& log) const;
+
     std::filesystem::path path_;
+    mutable std::string problem_;     // the last reason reported
+    mutable std::string unreadable_;  // why the file could not be read at load
 };
 
 }  // namespace fk

@@ -387,6 +387,38 @@ TEST(RunnerFirstPerson, LookTurnsAWalkingPlayerForGood) {
     EXPECT_NEAR(dot(normalized(moved), towards), 1, 1e-3);
 }
 
+// A tap lands on whatever is drawn on top at the middle of the object: a
+// picture over a button keeps the button from it; press still clicks.
+TEST(RunnerTap, ATapGoesThroughTheScreensHitTest) {
+    TestGame game({{"screen", R"({"objects": [
+      {"name": "Counter", "components": [{"type": "Probe", "label": "counter"}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Open", "components": [{"type": "RectTransform", "anchoredPosition": [400, 500], "size": [200, 100]},
+          {"type": "Image"}, {"type": "Button", "onClick": [{"target": "Counter", "handler": "add", "argument": 1}]}]},
+        {"name": "Covered", "components": [{"type": "RectTransform", "anchoredPosition": [1000, 500], "size": [200, 100]},
+          {"type": "Image"}, {"type": "Button", "onClick": [{"target": "Counter", "handler": "add", "argument": 10}]}]},
+        {"name": "Cover", "components": [{"type": "RectTransform", "anchoredPosition": [1000, 500], "size": [300, 200]},
+          {"type": "Image"}]},
+        {"name": "Jump", "components": [{"type": "RectTransform", "anchoredPosition": [1600, 500], "size": [200, 100]},
+          {"type": "Image"}, {"type": "TouchButton"}]}]},
+      {"name": "Nowhere", "components": [{"type": "Button"}]}
+    ]})"}});
+    std::ostringstream out;
+    ScriptRunner runner(game.engine(), out);
+    runner.run(R"(boot
+tap "Open"
+tap "Covered"
+tap "Nowhere"
+press "Covered"
+)");
+    EXPECT_EQ(game.object("Counter").getComponent<Probe>()->total, 11) << "Open by the tap, Covered only by press";
+    EXPECT_THAT(out.str(), HasSubstr("line 4: object \"Nowhere\" is not on the screen"));
+    EXPECT_EQ(runner.failed(), 1);
+    // A touch control under the finger is pressed and let go.
+    runner.run("tap \"Jump\"\n");
+    EXPECT_TRUE(touch::released(game.engine(), "Jump"));
+}
+
 }  // namespace
 }  // namespace fk::test
 

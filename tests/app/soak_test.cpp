@@ -418,5 +418,33 @@ TEST(SoakTest, PeakMemoryMayNotGrowMoreThanFivePerCentAfterTheMark) {
     }
 }
 
+// A soak may begin in a chapter's house, at the chapter's current level, as
+// its level button would have chosen it.
+TEST(SoakTest, ASoakCanBeginInEitherHouse) {
+    struct Case {
+        const char* chapter;
+        const char* scene;
+        int storedLevel;  // 0: a fresh store
+        std::string_view flag;
+    };
+    const Case cases[] = {{"One", "stage", 0, "level1"}, {"Two", "Chapter2 Scene", 8, "level8"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chapter);
+        Engine::Options engineOptions;
+        engineOptions.contentDir = Engine::defaultContentDir();
+        Engine engine(engineOptions);
+        if (c.storedLevel) engine.prefs().setInt(keys::level(c.storedLevel), 1);
+        Soak::Options options;
+        options.seconds = 5;
+        options.startChapter = c.chapter;
+        Soak soak(engine, options);
+        EXPECT_TRUE(soak.run()) << soak.report().failure;
+        EXPECT_FALSE(soak.report().scenesVisited.contains("opening"));
+        EXPECT_TRUE(soak.report().scenesVisited.contains(c.scene));
+        EXPECT_EQ(engine.prefs().getString(keys::Chapter), c.chapter);
+        EXPECT_EQ(engine.prefs().getInt(c.flag), 1);
+    }
+}
+
 }  // namespace
 }  // namespace fk::test

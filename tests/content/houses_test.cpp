@@ -702,7 +702,18 @@ TEST_P(HouseContent, ThePanelsButtonsAreTappedOverAnOpenInventoryView) {
                 << "a tap on \"" << name << "\" lands on \"" << (hit.graphic ? hit.graphic->name() : "nothing") << "\"";
         }
     };
-    expectReachable({"ResumeButton", "PauseRestartButton", "BackToMainButton", "PauseHomeButton"});
+    expectReachable({"ResumeButton", "PauseRestartButton", "BackToMainButton", "PauseHomeButton", "PauseSoundButton"});
+
+    // The pause menu's sound settings open over it, and close back to it.
+    tapCentre("PauseSoundButton").button->click();
+    ASSERT_TRUE(v.e().find("SoundPanel"));
+    expectReachable({"SoundCaptionsButton", "SoundOnOffButton", "SoundVolumeDown", "SoundVolumeUp", "SoundBackButton"});
+    tapCentre("SoundCaptionsButton").button->click();
+    EXPECT_EQ(v.prefs().getInt(keys::captions), 0);
+    EXPECT_EQ(v.live("SoundCaptionsButton Caption").getComponent<Text>()->text, "Captions: off");
+    tapCentre("SoundBackButton").button->click();
+    EXPECT_FALSE(v.e().find("SoundPanel"));
+    expectReachable({"ResumeButton"});
 
     // A catch or a level's end with the view open: the same.
     v.live("PausePanel").setActive(false);

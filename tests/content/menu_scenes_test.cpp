@@ -60,13 +60,53 @@ TEST_F(ShippedGame, EachMainMenuButtonCallsItsMenuHandler) {
     for (const auto& [name, handler] : wiring) {
         SCOPED_TRACE(name);
         const auto& onClick = button(name).onClick;
-        ASSERT_EQ(onClick.size(), 1u);
+        ASSERT_EQ(onClick.size(), std::string_view(name) == "Settings" ? 2u : 1u);
         ASSERT_TRUE(onClick[0].target.get());
         EXPECT_EQ(onClick[0].target.get()->type().name, "uiscript");
         EXPECT_EQ(onClick[0].handler->name, handler);
     }
+    // Settings opens the sound settings' panel as well.
+    const auto& settings = button("Settings").onClick;
+    EXPECT_EQ(settings[1].target.get()->type().name, "SoundSettings");
+    EXPECT_EQ(settings[1].handler->name, "Open");
     // The panels start closed.
-    for (const char* panel : {"ExitPanel", "EnergyPanel", "LanguagePanel"}) EXPECT_FALSE(live(panel)) << panel;
+    for (const char* panel : {"ExitPanel", "EnergyPanel", "LanguagePanel", "SettingsPanel"}) EXPECT_FALSE(live(panel)) << panel;
+}
+
+TEST_F(ShippedGame, TheSettingsPanelSpeaksThePlayersLanguage) {
+    engine.prefs().setString("Localization.CurrentLanguage", "German");
+    load(1);
+    ASSERT_TRUE(button("Settings").click());
+    ASSERT_TRUE(button("SettingsCaptions").click());
+    EXPECT_EQ(object("SettingsCaptionsLabel").getComponent<Text>()->text, "Untertitel: aus");
+    EXPECT_EQ(object("SettingsVolumeLabel").getComponent<Text>()->text, "Lautstärke: 100%");
+    EXPECT_EQ(object("SettingsSoundLabel").getComponent<Text>()->text, "Ton: an");
+}
+
+TEST_F(ShippedGame, TheSettingsPanelSwitchesCaptionsAndSoundAndSetsTheVolume) {
+    load(1);
+    auto text = [&](const char* name) { return object(name).getComponent<Text>()->text; };
+    ASSERT_TRUE(button("Settings").click());
+    ASSERT_TRUE(live("SettingsPanel"));
+    EXPECT_EQ(text("SettingsCaptionsLabel"), "Captions: on");
+    EXPECT_EQ(text("SettingsVolumeLabel"), "Volume: 100%");
+    ASSERT_TRUE(button("SettingsCaptions").click());
+    ASSERT_TRUE(button("SettingsSound").click());
+    ASSERT_TRUE(button("SettingsVolumeDown").click());
+    ASSERT_TRUE(button("SettingsVolumeDown").click());
+    EXPECT_EQ(text("SettingsCaptionsLabel"), "Captions: off");
+    EXPECT_EQ(text("SettingsSoundLabel"), "Sound: off");
+    EXPECT_EQ(text("SettingsVolumeLabel"), "Volume: 80%");
+    EXPECT_EQ(engine.prefs().getInt(keys::captions), 0);
+    EXPECT_EQ(engine.prefs().getInt(keys::soundMuted), 1);
+    EXPECT_EQ(engine.prefs().getInt(keys::soundVolume), 80);
+    for (int i = 0; i < 12; ++i) button("SettingsVolumeUp").click();
+    EXPECT_EQ(text("SettingsVolumeLabel"), "Volume: 100%");
+    ASSERT_TRUE(button("SettingsClose").click());
+    EXPECT_FALSE(live("SettingsPanel"));
+    engine.step();
+    EXPECT_EQ(engine.activeSceneName(), "main");
+    expectNoFault();
 }
 
 TEST_F(ShippedGame, TheMainMenuLightningStrikesAfter2Point1SecondsAndThenEvery5Point3) {

@@ -13,6 +13,7 @@
 
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/kits/interaction_kit.hpp"
 
 namespace fk {
 namespace {
@@ -70,6 +71,17 @@ TEST(Texts, EveryLanguageOnOfferHasEveryEnglishTextAndNoOther) {
         EXPECT_THAT(missing, ::testing::IsEmpty()) << "shown in English in " << code;
         EXPECT_THAT(unknown, ::testing::IsEmpty()) << "not English texts of the game";
         EXPECT_THAT(empty, ::testing::IsEmpty());
+        // A text on screen is shown again in another language by finding its
+        // English: two texts with one translation, or a translation that is
+        // another English text, would be taken for the wrong one.
+        std::set<std::string> translations;
+        std::vector<std::string> ambiguous;
+        for (const auto& [from, to] : table["texts"].items()) {
+            if (!to.is_string()) continue;
+            const std::string text = to.get<std::string>();
+            if (!translations.insert(text).second || (text != from && english.count(text))) ambiguous.push_back(text);
+        }
+        EXPECT_THAT(ambiguous, ::testing::IsEmpty());
     }
 }
 
@@ -100,6 +112,41 @@ TEST(Texts, TheShippedMenusChangeWithTheLanguage) {
         if (const Text* text = object->getComponent<Text>()) shown.insert(text->text);
     EXPECT_TRUE(shown.count("JUGAR"));
     EXPECT_FALSE(shown.count("PLAY"));
+
+    // The showroom's price of the free vehicle is written by its component.
+    ASSERT_TRUE(engine.loadNow("showroom"));
+    engine.stepFrames(1);
+    shown.clear();
+    for (const auto& object : engine.scene().objects())
+        if (const Text* text = object->getComponent<Text>()) shown.insert(text->text);
+    EXPECT_TRUE(shown.count("Gratis"));
+    EXPECT_FALSE(shown.count("Free"));
+}
+
+// The kit's hints in the houses have a text in every language on offer, and
+// a house started with a language chosen shows its hints in that language.
+TEST(Texts, TheHousesHintsFollowEveryLanguageOnOffer) {
+    const nlohmann::json languages = readJson(Engine::defaultContentDir() / "languages.json");
+    for (const char* house : {"stage", "Chapter2 Scene"}) {
+        for (const auto& language : languages["languages"]) {
+            if (!language.value("enabled", true)) continue;
+            const std::string code = language.value("code", "");
+            SCOPED_TRACE(std::string(house) + " " + code);
+            Engine::Options options;
+            options.contentDir = Engine::defaultContentDir();
+            Engine engine(options);
+            engine.prefs().setString("Localization.CurrentLanguage", language.value("name", ""));
+            ASSERT_TRUE(engine.loadNow(house));
+            const KitLanguage* kit = KitLanguage::find(engine);
+            ASSERT_TRUE(kit);
+            ASSERT_GE(kit->language, 0);
+            ASSERT_LT(static_cast<std::size_t>(kit->language), kit->languageCodes.size());
+            EXPECT_EQ(kit->languageCodes[static_cast<std::size_t>(kit->language)], code.substr(0, code.find('-')));
+            for (const auto* hints : {&kit->pickUpHints, &kit->observeHints, &kit->useHints, &kit->changeLevelHints,
+                                      &kit->talkHints, &kit->readHints, &kit->openHints})
+                EXPECT_EQ(hints->size(), kit->languageCodes.size());
+        }
+    }
 }
 
 }  // namespace

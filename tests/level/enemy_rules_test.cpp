@@ -185,6 +185,23 @@ TEST_F(EnemyRulesTest, EachIdlePassSwitchesTheSoundsOffThenThePatrolStartStopsTh
     EXPECT_EQ(enemy(game).routine(), Enemy::Routine::Patrol);
 }
 
+TEST_F(EnemyRulesTest, AChaseAfterAnIdlePassIsHeardAgain) {
+    TestGame game({{"s", room(R"("patrol": ["Post"], "idleTime": 0.1)", {0, 0, 30})}});
+    game.load(0);
+    game->step();
+    ASSERT_EQ(enemy(game).routine(), Enemy::Routine::Idle);
+    game->step();  // an idle pass switches both sources off
+    ASSERT_FALSE(sound(game, "Sound").enabled);
+
+    game.object("Player").setPosition({0, 0, 5});
+    game->step();
+    ASSERT_EQ(enemy(game).routine(), Enemy::Routine::Chase);
+    for (const char* name : {"Sound", "Sound1"}) {
+        EXPECT_TRUE(sound(game, name).enabled) << name;
+        EXPECT_TRUE(sound(game, name).isPlaying()) << name;
+    }
+}
+
 TEST_F(EnemyRulesTest, MissingChaseSoundObjectsAreReportedOnceAndSkipped) {
     TestGame game({{"s", R"({"objects": [
       {"name": "Player", "tag": "Player", "position": [0, 0, 1.5]},

@@ -143,6 +143,14 @@ json audio(const std::string& clip, double length, bool loop, bool playOnAwake, 
     return c;
 }
 
+// The footstep a floor makes, by what it is made of.
+json stepsOn(const std::string& floor) {
+    auto has = [&](const char* word) { return floor.find(word) != std::string::npos; };
+    if (has("tile") || has("linoleum")) return audio("steps on tiles", 0.35, false, false);
+    if (has("stone") || has("flag") || has("concrete")) return audio("steps on stone", 0.4, false, false);
+    return audio("steps on boards", 0.4, false, false);
+}
+
 void add(json& parent, json child) { parent["children"].push_back(std::move(child)); }
 
 // ---- printing ----------------------------------------------------------------------
@@ -358,6 +366,10 @@ private:
                 }
                 if (d.alongX && d.r1 != d.r0) return fail(where(r, c) + ": a doorway runs along its wall");
                 if (!d.alongX && d.c1 != d.c0) return fail(where(r, c) + ": a doorway runs along its wall");
+                // A door hangs in its wall: another doorway or floor at an end leaves it nothing to stand in.
+                const bool walled = d.alongX ? at(r, d.c0 - 1) == '#' && at(r, d.c1 + 1) == '#'
+                                             : at(d.r0 - 1, c) == '#' && at(d.r1 + 1, c) == '#';
+                if (!walled) return fail(where(r, c) + ": a doorway needs a wall at either end");
                 for (int rr = d.r0; rr <= d.r1; ++rr) {
                     for (int cc = d.c0; cc <= d.c1; ++cc) {
                         const bool ok = d.alongX ? roomOf_[rr - 1][cc] == d.a && rr + 1 < rows_ && roomOf_[rr + 1][cc] == d.b
@@ -599,7 +611,8 @@ private:
                                             {"lookSpeed", 2},
                                             {"radius", 0.3},
                                             {"height", 1.8},
-                                            {"stepHeight", 0.35}}});
+                                            {"stepHeight", 0.35}},
+                                       json{{"type", "Footsteps"}, {"stride", 1.3}}});
         json eye = object("First Person Camera");
         eye["tag"] = "MainCamera";
         eye["position"] = vec(0, 1.6, 0);
@@ -626,8 +639,12 @@ private:
                                                 {"hand", "Hand"},
                                                 {"switchTime", 0.5},
                                                 {"noBatteriesMessage", "NoBatteries"},
-                                                {"messageTime", 2}},
-                                           mesh("flashlight", "black rubber")});
+                                                {"messageTime", 2},
+                                                {"batterySound", "Battery Slot"}},
+                                           mesh("flashlight", "black rubber"), audio("flashlight click", 0.15, false, false)});
+        json slot = object("Battery Slot");
+        slot["components"] = json::array({audio("battery click", 0.4, false, false)});
+        add(torch, std::move(slot));
         json beam = object("Flashlight Beam");
         beam["position"] = vec(0, 0, 0.15);
         beam["components"] = json::array({json{{"type", "Light"}, {"kind", "Spot"}, {"color", "#fff2d0"}, {"intensity", 1.4},
@@ -706,7 +723,7 @@ private:
             r["position"] = vec((a.x0 + a.x1) / 2, 0, (a.z0 + a.z1) / 2);
             json floor = object(room.name + " Floor");
             floor["position"] = vec(0, -0.1, 0);
-            floor["components"] = json::array({box({w, 0.2, d}), mesh("cube", room.floor)});
+            floor["components"] = json::array({box({w, 0.2, d}), mesh("cube", room.floor), stepsOn(room.floor)});
             json ceiling = object(room.name + " Ceiling");
             ceiling["position"] = vec(0, p_.height + 0.1, 0);
             ceiling["components"] = json::array({box({w, 0.2, d}), mesh("cube", "stained plaster")});
@@ -744,7 +761,8 @@ private:
         panel["position"] = vec(d.width / 2, h / 2, 0);
         panel["components"] = json::array({box({d.width - 0.02, h, thick}),
                                            json{{"type", "Door"}, {"hinge", d.name + " Hinge"}, {"openAngle", d.openAngle}, {"turnTime", 1}},
-                                           mesh("door", d.symbol == '1' || d.symbol == '2' ? "iron-banded oak" : "painted pine")});
+                                           mesh("door", d.symbol == '1' || d.symbol == '2' ? "iron-banded oak" : "painted pine"),
+                                           audio("door creak", 1.5, false, false)});
         if (d.symbol == '1' || d.symbol == '2') {
             const V3 lock = lockPlace(d);
             if (d.symbol == '1') {
@@ -755,7 +773,8 @@ private:
                 json shackle = object("Shackle");
                 shackle["tag"] = "Lockpart2";
                 shackle["position"] = vec(0, 0.14, 0);
-                shackle["components"] = json::array({json{{"type", "Rigidbody"}, {"useGravity", false}}, mesh("shackle", "rusty iron")});
+                shackle["components"] = json::array({json{{"type", "Rigidbody"}, {"useGravity", false}}, mesh("shackle", "rusty iron"),
+                                                     audio("padlock fall", 1.2, false, false)});
                 add(padlock, std::move(shackle));
                 add(panel, std::move(padlock));
             } else {
@@ -763,7 +782,7 @@ private:
                 screwLock["tag"] = "ScrewLock";
                 screwLock["position"] = vec(lock.x - d.width / 2, lock.y - h / 2, lock.z);
                 screwLock["components"] = json::array({box({0.24, 0.3, 0.1}, {}, false), json{{"type", "Rigidbody"}, {"useGravity", false}},
-                                                       mesh("screw plate", "brass")});
+                                                       mesh("screw plate", "brass"), audio("padlock fall", 1.2, false, false)});
                 add(panel, std::move(screwLock));
             }
         }
@@ -836,7 +855,7 @@ private:
 
     json key(const std::string& name) const {
         json o = object(name);
-        o["components"] = json::array({box({0.35, 0.2, 0.35}), mesh("key", "old brass")});
+        o["components"] = json::array({box({0.35, 0.2, 0.35}), mesh("key", "old brass"), audio("key chime", 1.5, false, false)});
         return o;
     }
 
@@ -995,6 +1014,7 @@ private:
                                                     {"radius", 0.4},
                                                     {"arriveDistance", 0.3}},
                                                json{{"type", "EnemyRules"}},
+                                               json{{"type", "Footsteps"}, {"stride", 1.6}, {"source", "Steps " + std::to_string(n)}},
                                                box({0.8, 2.0, 0.8}, {0, 1.0, 0}),
                                                json{{"type", "Animator"}, {"states", json::array({"Look Around", "Roar", "Walk"})}, {"defaultState", "Walk"}},
                                                mesh("monster", "grey hide")});
@@ -1002,6 +1022,9 @@ private:
             growl["position"] = vec(0, 1.7, 0);
             growl["components"] = json::array({audio("growl", 4, true, true, 0.6)});
             add(enemy, std::move(growl));
+            json steps = object("Steps " + std::to_string(n));
+            steps["components"] = json::array({audio("monster steps", 0.6, false, false)});
+            add(enemy, std::move(steps));
             add(lair, std::move(enemy));
             add(all, std::move(lair));
         }
@@ -1088,7 +1111,7 @@ private:
         out.push_back(std::move(heart));
         if (!p_.ambience.empty()) {
             json around = object("Ambience");
-            around["components"] = json::array({audio(p_.ambience, 60, true, true, 0.5)});
+            around["components"] = json::array({audio(p_.ambience, 30, true, true, 0.5)});
             out.push_back(std::move(around));
         }
         out.push_back(std::move(moon));
@@ -1099,7 +1122,10 @@ private:
 
     static json canvas(const std::string& name, int order) {
         json o = object(name);
-        o["components"] = json::array({json{{"type", "Canvas"}, {"sortOrder", order}}, rect(960, 540, 1920, 1080)});
+        // Its buttons tap as they are pressed, also in a paused game.
+        json tap = audio("tap", 0.08, false, false);
+        tap["ignorePause"] = true;
+        o["components"] = json::array({json{{"type", "Canvas"}, {"sortOrder", order}}, rect(960, 540, 1920, 1080), tap});
         return o;
     }
     static json element(const std::string& name, double x, double y, double w, double h, std::vector<json> components = {}) {
@@ -1200,6 +1226,11 @@ private:
                                        {"page01", "page01"},
                                        {"page02", "page02"},
                                        {"PausePanel", "PausePanel"}});
+        c["components"].push_back(json{{"type", "SoundSettings"},
+                                       {"panel", "SoundPanel"},
+                                       {"captionsText", "SoundCaptionsButton Caption"},
+                                       {"soundText", "SoundOnOffButton Caption"},
+                                       {"volumeText", "SoundVolume"}});
         auto ui = [](const std::string& handler) { return json::array({binding("UI", "uiscript", handler)}); };
         auto panel = [](const std::string& name, const std::string& title) {
             json o = element(name, 960, 540, 1000, 760, {image("ui/panel")});
@@ -1267,11 +1298,26 @@ private:
         add(failed, panelButton("FailHomeButton", "Main menu", 960, 420, ui("home")));
         add(c, std::move(failed));
         json pause = panel("PausePanel", "Paused");
-        add(pause, panelButton("ResumeButton", "Resume", 960, 640, ui("Resume")));
-        add(pause, panelButton("PauseRestartButton", "Restart", 960, 510, ui("restart")));
-        add(pause, panelButton("BackToMainButton", "Chapters", 960, 380, ui("backtomain")));
-        add(pause, panelButton("PauseHomeButton", "Main menu", 960, 250, ui("home")));
+        add(pause, panelButton("ResumeButton", "Resume", 960, 680, ui("Resume")));
+        add(pause, panelButton("PauseRestartButton", "Restart", 960, 565, ui("restart")));
+        add(pause, panelButton("BackToMainButton", "Chapters", 960, 450, ui("backtomain")));
+        add(pause, panelButton("PauseHomeButton", "Main menu", 960, 335, ui("home")));
+        auto sound = [](const std::string& handler) { return json::array({binding("UI", "SoundSettings", handler)}); };
+        add(pause, panelButton("PauseSoundButton", "Sound", 960, 220, sound("Open")));
         add(c, std::move(pause));
+        // The sound settings, over the pause menu.
+        json settings = panel("SoundPanel", "Sound");
+        add(settings, panelButton("SoundCaptionsButton", "Captions: on", 960, 660, sound("ToggleCaptions")));
+        add(settings, panelButton("SoundOnOffButton", "Sound: on", 960, 530, sound("ToggleSound")));
+        json down = element("SoundVolumeDown", 690, 400, 110, 110, {image("ui/button"), button(sound("VolumeDown"))});
+        add(down, label("SoundVolumeDown Caption", "-", 48, 690, 400, 100, 90));
+        add(settings, std::move(down));
+        add(settings, label("SoundVolume", "Volume", 40, 960, 400, 380, 90));
+        json up = element("SoundVolumeUp", 1230, 400, 110, 110, {image("ui/button"), button(sound("VolumeUp"))});
+        add(up, label("SoundVolumeUp Caption", "+", 48, 1230, 400, 100, 90));
+        add(settings, std::move(up));
+        add(settings, panelButton("SoundBackButton", "Back", 960, 250, sound("Close")));
+        add(c, std::move(settings));
         json still = element("KitPausePanel", 960, 540, 600, 200, {image("ui/panel")});
         still["active"] = false;
         add(still, label("KitPausePanel Text", "Holding still. Tap pause to go on.", 36, 960, 540, 560, 120));
@@ -1298,14 +1344,14 @@ private:
                                        json{{"type", "KitLanguage"},
                                             {"language", 0},
                                             {"textViewer", "Kit"},
-                                            {"pickUpHints", hints({"Pick up", "Aufheben", "Ramasser", "Recoger"})},
-                                            {"observeHints", hints({"Look closer", "Ansehen", "Observer", "Observar"})},
-                                            {"useHints", hints({"Use", "Benutzen", "Utiliser", "Usar"})},
-                                            {"changeLevelHints", hints({"Go", "Gehen", "Aller", "Ir"})},
-                                            {"talkHints", hints({"Talk", "Sprechen", "Parler", "Hablar"})},
-                                            {"readHints", hints({"Read", "Lesen", "Lire", "Leer"})},
-                                            {"openHints", hints({"Open", "Öffnen", "Ouvrir", "Abrir"})},
-                                            {"languageCodes", hints({"en", "de", "fr", "es"})}},
+                                            {"pickUpHints", hints({"Pick up", "Aufheben", "Ramasser", "Recoger", "Pegar", "Подобрать", "Al"})},
+                                            {"observeHints", hints({"Look closer", "Ansehen", "Observer", "Observar", "Olhar de perto", "Рассмотреть", "Yakından bak"})},
+                                            {"useHints", hints({"Use", "Benutzen", "Utiliser", "Usar", "Usar", "Использовать", "Kullan"})},
+                                            {"changeLevelHints", hints({"Go", "Gehen", "Aller", "Ir", "Ir", "Идти", "Git"})},
+                                            {"talkHints", hints({"Talk", "Sprechen", "Parler", "Hablar", "Falar", "Говорить", "Konuş"})},
+                                            {"readHints", hints({"Read", "Lesen", "Lire", "Leer", "Ler", "Читать", "Oku"})},
+                                            {"openHints", hints({"Open", "Öffnen", "Ouvrir", "Abrir", "Abrir", "Открыть", "Aç"})},
+                                            {"languageCodes", hints({"en", "de", "fr", "es", "pt", "ru", "tr"})}},
                                        json{{"type", "TextPageViewer"}, {"panel", "notes"}, {"page", "NotePage"}}});
         return o;
     }

@@ -168,6 +168,14 @@ void stairs(Canvas& c) {
         stroke(c, {{x, y}, {x + 6 * (1 - t), y - 260 * (1 - t) - 60}}, 14 * (1 - t) + 3, rgb(0x0c0806));
     }
     stroke(c, {{v.x - 700, 700}, {v.x - 230, 250}}, 22, rgb(0x140c08));
+    // Warm light spilling round the door onto the landing's walls.
+    c.fill(Path().rect(760, 150, 400, 420), Paint::radial({952, 380}, 260, rgb(0xffa040, 0.16f), rgb(0xffa040, 0)));
+    // A portrait on the right-hand wall, its face gone to shadow.
+    const Vec2 f0{1330, 330}, f1{1480, 290}, f2{1480, 520}, f3{1330, 540};
+    c.fill(Path().polygon({f0, f1, f2, f3}), rgb(0x1a120a));
+    c.fill(Path().polygon({{1346, 348}, {1464, 316}, {1464, 500}, {1346, 522}}), Paint::linear({1346, 348}, {1464, 500}, rgb(0x2a2418), rgb(0x0e0c08)));
+    c.fill(Path().ellipse(1404, 400, 30, 40), rgb(0x0a0806, 0.85f));
+    c.fill(Path().polygon({{1360, 500}, {1450, 484}, {1440, 450}, {1370, 460}}), rgb(0x0a0806, 0.85f));
     finish(c, 0.8f);
 }
 
@@ -325,6 +333,12 @@ bool isBackdrop(std::string_view name) {
     for (const Backdrop& b : kBackdrops)
         if (name == b.name) return true;
     return false;
+}
+
+std::vector<std::string> backdropNames() {
+    std::vector<std::string> out;
+    for (const Backdrop& b : kBackdrops) out.emplace_back(b.name);
+    return out;
 }
 
 bool drawBackdrop(std::string_view name, Canvas& c) {

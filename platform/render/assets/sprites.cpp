@@ -681,8 +681,7 @@ const std::vector<std::string>& knownSpriteNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> out;
         for (const Entry& e : entries()) out.emplace_back(e.name);
-        for (const char* b : {"house at night", "stairs", "dark hallway", "cellar door", "garage-backdrop", "loading-backdrop", "the house", "the cellar"})
-            out.emplace_back(b);
+        for (std::string& b : art::backdropNames()) out.push_back(std::move(b));
         return out;
     }();
     return names;

@@ -105,5 +105,28 @@ TEST(PreferenceSaving, ADamagedFileIsSetAsideAndTheGameStartsFresh) {
     EXPECT_EQ(game->errorCount(), 0);
 }
 
+
+// While saves fail the engine says progress is not being kept, for the screen
+// to show; the log says why once, not at every try.
+TEST(PreferenceSaving, WhileSavesFailTheEngineSaysSoAndTheLogSaysWhyOnce) {
+    TempDir data;
+    const std::filesystem::path folder = data.path() / "five-keys";
+    { std::ofstream(folder) << "a file where the folder should be"; }
+    TestGame game({{"a", sceneA}}, folder);
+    game.load(0);
+    EXPECT_EQ(game->saveProblem(), "");
+    for (int second = 0; second < 5; ++second) {
+        game->prefs().setInt("level3", second);
+        game->stepSeconds(1.1);
+    }
+    EXPECT_NE(game->saveProblem(), "");
+    EXPECT_EQ(game->log().count("warning: preferences: progress is not being kept: " + game->saveProblem()), 1u);
+    std::filesystem::remove(folder);
+    game->prefs().setInt("level3", 9);
+    game->stepSeconds(2.1);
+    EXPECT_EQ(game->saveProblem(), "");
+    EXPECT_EQ(onDisk(folder).getInt("level3"), 9);
+}
+
 }  // namespace
 }  // namespace fk::test

@@ -724,6 +724,55 @@ TEST_F(PreferenceFileTest, FailedSaveWarnsAndKeepsTheStoreDirty) {
     EXPECT_EQ(readFile(dir.path() / "blocker"), "a file where a folder should be");
 }
 
+// A file the folder will not let us read is not damaged: it is left where it
+// is, never saved over, and said to be unreadable, once.
+TEST_F(PreferenceFileTest, AnUnreadableFileIsLeftAsItIsAndNeverSavedOver) {
+    fs::create_directory(file());  // reading it fails (EISDIR) as a refused read would
+    writeFile(file() / "inside", "the player's progress");
+    const PreferenceFile prefs(file());
+    PreferenceStore store;
+    EXPECT_FALSE(prefs.load(store, log));
+    EXPECT_TRUE(asideFiles().empty()) << "not moved aside";
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.last(), "warning: preferences: progress is not being kept: cannot read " + file().string() +
+                              " (Is a directory); it is left as it is");
+    store.setInt("Score", 3);
+    for (int attempt = 0; attempt < 3; ++attempt) EXPECT_FALSE(prefs.save(store, log));
+    EXPECT_EQ(log.size(), 2u) << "one more message, for the saves, not one per save";
+    EXPECT_NE(log.last().find("cannot save in " + dir.path().string()), std::string::npos) << log.last();
+    EXPECT_EQ(readFile(file() / "inside"), "the player's progress");
+    EXPECT_FALSE(prefs.problem().empty());
+}
+
+// A folder that refuses saves is named with the reason once, again only when
+// the reason changes, and a save that succeeds again says so.
+TEST_F(PreferenceFileTest, AFolderThatRefusesSavesIsReportedOncePerReason) {
+    const fs::path folder = dir.path() / "five-keys";
+    writeFile(folder, "a file where the folder should be");
+    const PreferenceFile prefs(folder / PreferenceFile::fileName);
+    PreferenceStore store;
+    store.setInt("Score", 3);
+    for (int attempt = 0; attempt < 5; ++attempt) EXPECT_FALSE(prefs.save(store, log));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.last().rfind("warning: preferences: progress is not being kept: cannot save in " + folder.string() + ": ", 0),
+              0u)
+        << log.last();
+    EXPECT_EQ(prefs.problem(), log.last().substr(std::string("warning: preferences: progress is not being kept: ").size()));
+
+    // Another reason: the folder is there, but the file's name is taken by a folder.
+    fs::remove(folder);
+    fs::create_directories(folder / PreferenceFile::fileName / "in the way");
+    for (int attempt = 0; attempt < 3; ++attempt) EXPECT_FALSE(prefs.save(store, log));
+    EXPECT_EQ(log.size(), 2u);
+    EXPECT_NE(log.last().find("cannot rename"), std::string::npos) << log.last();
+
+    fs::remove_all(folder / PreferenceFile::fileName);
+    EXPECT_TRUE(prefs.save(store, log));
+    EXPECT_EQ(log.size(), 3u);
+    EXPECT_EQ(log.last(), "preferences: progress is kept again in " + (folder / PreferenceFile::fileName).string());
+    EXPECT_TRUE(prefs.problem().empty());
+}
+
 // ---------------------------------------------------------------------------
 // Names and places
 

@@ -206,7 +206,8 @@ TEST(AssetPictures, WritesTheSpriteSheetBackdropsFontAndMeshes) {
     for (std::size_t i = 0; i < meshes.size(); ++i) {
         auto m = buildMesh(meshes[i]);
         ASSERT_TRUE(m);
-        const Image img = renderMesh(*m, previewColour(meshes[i]), msize - 4, 30, 15, nullptr);
+        // The quad faces -z, the others are seen from their fronts (+z).
+        const Image img = renderMesh(*m, previewColour(meshes[i]), msize - 4, meshes[i] == "quad" ? 200.f : 30.f, 15, nullptr);
         blit(grid, img, static_cast<int>(i % mcols) * msize + 2, static_cast<int>(i / mcols) * msize + 2);
     }
     EXPECT_TRUE(writePng(kDir + "/meshes.png", grid));

@@ -1,0 +1,147 @@
+// The sound's benchmarks.
+//
+// BM_SynthesizeClips: every clip of content/sounds.json made once, as the
+// sound does when the game starts (over the machine's cores). Goal: at most
+// 100 ms. Reports the memory the clips hold (clip_bytes), their seconds of
+// sound, and the time of the same work on one core (one_core_ms).
+//
+// BM_MixFrame: one frame of the farmhouse's sound in level 3, the monster
+// chasing the player round the study (the wind in the eaves, the chase music
+// and the heartbeat, the monster's growl and its steps; the listener and the
+// sources moving, the heart quickening, the captions kept): the sound's
+// update from the scene and the library's mix of the frame's 1/60 s into
+// memory through its loopback device. The game's own frame runs between the
+// measured parts. Goal: 0 allocations a frame. Its clip_bytes is the memory
+// of the clips the house names, made when it loads.
+#include <chrono>
+#include <cmath>
+
+#include <benchmark/benchmark.h>
+
+#include "alloc_counter.hpp"
+#include "platform/audio/audio_system.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/kits/enemy.hpp"
+#include "platform/kits/first_person.hpp"
+#include "platform/kits/interaction_kit.hpp"
+#include "state/keys.hpp"
+
+namespace fk {
+namespace {
+
+void BM_SynthesizeClips(benchmark::State& state) {
+    audio::SoundBank bank;
+    std::vector<std::string> errors;
+    bank.read(Engine::defaultContentDir() / "sounds.json", errors);
+    if (!errors.empty() || bank.clips().empty()) {
+        state.SkipWithError("content/sounds.json did not read");
+        return;
+    }
+    std::size_t bytes = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        seconds = 0;
+        const auto clips = bank.synthesizeAll();
+        for (std::size_t i = 0; i < clips.size(); ++i) {
+            bytes += clips[i].size() * sizeof(int16_t);
+            seconds += bank.clips()[i].recipe.length;
+        }
+        benchmark::DoNotOptimize(clips.data());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& clip : bank.clips()) benchmark::DoNotOptimize(bank.synthesize(clip).data());
+    state.counters["one_core_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.counters["clips"] = static_cast<double>(bank.clips().size());
+    state.counters["clip_bytes"] = static_cast<double>(bytes);
+    state.counters["clip_seconds"] = seconds;
+}
+BENCHMARK(BM_SynthesizeClips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr Vec3 studyCentre{10.5f, 0, 11.0f};
+constexpr float runRadius = 2.4f;
+constexpr float runSpeed = 5;
+constexpr float degrees = 57.2957795f;
+
+void BM_MixFrame(benchmark::State& state) {
+    Engine::Options options;
+    options.contentDir = Engine::defaultContentDir();
+    Engine engine(options);
+    engine.prefs().setString(keys::Chapter, "One");
+    engine.prefs().setInt(keys::level(3), 1);
+    if (!engine.loadNow("stage")) {
+        state.SkipWithError("\"stage\" did not load");
+        return;
+    }
+    audio::AudioSystem::Options soundOptions;
+    soundOptions.output = audio::AudioSystem::Output::Loopback;
+    soundOptions.captionsKey = std::string(keys::captions);
+    soundOptions.volumeKey = std::string(keys::soundVolume);
+    soundOptions.mutedKey = std::string(keys::soundMuted);
+    audio::AudioSystem sound(engine, soundOptions);
+    if (!sound.hasOutput()) {
+        state.SkipWithError("no loopback device");
+        return;
+    }
+    engine.step();
+    GameObject* player = engine.findWithTag("Player");
+    GameObject* monster = engine.find("vEnemyAI_Mobile");
+    auto* walker = player ? player->getComponent<FirstPersonController>() : nullptr;
+    Enemy* enemy = monster ? monster->getComponent<Enemy>() : nullptr;
+    if (!walker || !enemy) {
+        state.SkipWithError("no player or no monster in level 3");
+        return;
+    }
+    monster->setPosition(studyCentre + Vec3{-2.5f, 0, 3.5f});
+    KitState& kit = kit::state(engine);
+    const float dt = engine.fixedFrameTime();
+    const int frames = static_cast<int>(std::lround(sound.outputRate() * dt));
+    std::vector<float> mix(static_cast<std::size_t>(frames) * 2);
+    float angle = 0;
+    auto game = [&] {
+        angle += runSpeed * dt / runRadius;
+        player->setPosition(studyCentre + Vec3{std::cos(angle), 0, std::sin(angle)} * runRadius);
+        walker->setView(std::atan2(-std::sin(angle), std::cos(angle)) * degrees, 0);
+        kit.batteryLife = 100;
+        engine.step();
+    };
+    auto hear = [&] {
+        sound.update();
+        sound.render(mix);
+    };
+    for (int i = 0; i < 600; ++i) {
+        game();
+        hear();
+    }
+    if (enemy->routine() != Enemy::Routine::Chase) {
+        state.SkipWithError("the monster is not chasing the player");
+        return;
+    }
+
+    uint64_t made = 0;
+    double voices = 0, captions = 0;
+    for (auto _ : state) {
+        game();
+        const uint64_t before = bench::allocations();
+        const auto start = std::chrono::steady_clock::now();
+        hear();
+        const auto end = std::chrono::steady_clock::now();
+        made += bench::allocations() - before;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        voices += sound.voiceCount();
+        captions += static_cast<double>(sound.captions().size());
+    }
+    state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+    state.counters["voices"] = benchmark::Counter(voices, benchmark::Counter::kAvgIterations);
+    state.counters["captions"] = benchmark::Counter(captions, benchmark::Counter::kAvgIterations);
+    state.counters["clip_bytes"] = static_cast<double>(sound.clipBytes());
+    if (engine.errorCount() > 0) state.SkipWithError("the house has content errors");
+}
+BENCHMARK(BM_MixFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace fk
+
+BENCHMARK_MAIN();

@@ -1,0 +1,381 @@
+#include "platform/audio/audio_system.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#if __has_include(<AL/alext.h>)
+#include <AL/alext.h>
+#endif
+
+#include "platform/engine/components.hpp"
+#include "platform/kits/enemy.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/services/localization.hpp"
+
+namespace fk::audio {
+namespace {
+
+// The scene's coordinates turn left-handed (x right, y up, z ahead); the
+// sound library's are right-handed, so z flips on the way in.
+void alVector(ALenum param, Vec3 v, unsigned source) { alSource3f(source, param, v.x, v.y, -v.z); }
+
+constexpr float captionFade = 1.0f;          // seconds of fading out
+constexpr float nearestHeart = 2.0f;         // the heart races with a monster this near
+constexpr float farthestHeart = 14.0f;       // and is calm beyond this
+constexpr const char* sideNames[] = {"", "left", "right", "ahead", "behind"};
+
+#ifdef ALC_SOFT_loopback
+using LoopbackOpen = ALCdevice*(ALC_APIENTRY*)(const ALCchar*);
+using LoopbackRender = void(ALC_APIENTRY*)(ALCdevice*, ALCvoid*, ALCsizei);
+#endif
+
+}  // namespace
+
+AudioSystem::AudioSystem(Engine& engine, Options options) : engine_(engine), options_(std::move(options)) {
+    const auto file = options_.soundsFile.empty() ? engine_.options().contentDir / "sounds.json" : options_.soundsFile;
+    std::vector<std::string> errors;
+    bank_.read(file, errors);
+    for (const auto& error : errors) engine_.reportError(error);
+    clipLengths_.reserve(bank_.clips().size());
+    for (const auto& clip : bank_.clips()) clipLengths_.push_back(static_cast<float>(clip.recipe.length));
+    openOutput();
+    buffers_.assign(bank_.clips().size(), 0);
+    made_.assign(bank_.clips().size(), false);
+    refreshLanguage();
+}
+
+AudioSystem::~AudioSystem() { closeOutput(); }
+
+void AudioSystem::openOutput() {
+    if (options_.output == Output::None) return;
+    ALCdevice* device = nullptr;
+    if (options_.output == Output::Loopback) {
+#ifdef ALC_SOFT_loopback
+        auto open = reinterpret_cast<LoopbackOpen>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        renderSamples_ = reinterpret_cast<void*>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (open && renderSamples_) device = open(nullptr);
+#endif
+    } else {
+        device = alcOpenDevice(options_.deviceName.empty() ? nullptr : options_.deviceName.c_str());
+    }
+    if (!device) {
+        engine_.log().write("sound: no sound device, the game plays silently");
+        return;
+    }
+    std::vector<ALCint> attributes;
+#ifdef ALC_SOFT_loopback
+    if (options_.output == Output::Loopback)
+        attributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                      ALC_FREQUENCY, options_.loopbackRate};
+#endif
+#ifdef ALC_HRTF_SOFT
+    // Plain panning: the measurements (and most phone speakers) want left and right, not a head model.
+    if (options_.output == Output::Loopback) attributes.insert(attributes.end(), {ALC_HRTF_SOFT, ALC_FALSE});
+#endif
+    attributes.push_back(0);
+    ALCcontext* context = alcCreateContext(device, attributes.data());
+    if (!context || !alcMakeContextCurrent(context)) {
+        if (context) alcDestroyContext(context);
+        alcCloseDevice(device);
+        engine_.log().write("sound: no sound device, the game plays silently");
+        return;
+    }
+    device_ = device;
+    context_ = context;
+    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    for (Voice& voice : voices_) {
+        alGenSources(1, &voice.source);
+        if (alGetError() != AL_NO_ERROR) voice.source = 0;  // fewer voices than asked for
+    }
+}
+
+void AudioSystem::closeOutput() {
+    if (!device_) return;
+    for (Voice& voice : voices_)
+        if (voice.source) {
+            alSourceStop(voice.source);
+            alDeleteSources(1, &voice.source);
+        }
+    if (!buffers_.empty()) alDeleteBuffers(static_cast<ALsizei>(buffers_.size()), buffers_.data());
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(static_cast<ALCcontext*>(context_));
+    alcCloseDevice(static_cast<ALCdevice*>(device_));
+    device_ = context_ = nullptr;
+}
+
+// Every clip is made once, when a scene that names it comes first, and
+// handed to the library; the samples are not kept on this side. So the
+// game starts with the opening's few clips, and a house's come with its load
+// rather than in the middle of a chase.
+void AudioSystem::prepareScene() {
+    if (!engine_.hasScene()) return;
+    const void* scene = &engine_.scene();
+    if (scene == preparedScene_ && engine_.activeSceneName() == preparedName_) return;
+    preparedScene_ = scene;
+    preparedName_ = engine_.activeSceneName();
+    std::vector<std::size_t> wanted;
+    engine_.scene().forEach<AudioSource>([&](AudioSource& source, Component&) {
+        const int clip = bank_.indexOf(source.clip);
+        if (clip >= 0 && !made_[static_cast<std::size_t>(clip)] &&
+            std::find(wanted.begin(), wanted.end(), static_cast<std::size_t>(clip)) == wanted.end())
+            wanted.push_back(static_cast<std::size_t>(clip));
+    });
+    if (wanted.empty()) return;
+    const auto clips = bank_.synthesizeSome(wanted);
+    for (std::size_t i : wanted) {
+        const std::vector<int16_t>& samples = clips[i];
+        made_[i] = true;
+        clipBytes_ += samples.size() * sizeof(int16_t);
+        if (!device_) continue;
+        alGenBuffers(1, &buffers_[i]);
+        alBufferData(buffers_[i], AL_FORMAT_MONO16, samples.data(), static_cast<ALsizei>(samples.size() * 2),
+                     sampleRate);
+    }
+}
+
+int AudioSystem::voiceCount() const {
+    int n = 0;
+    for (const Voice& v : voices_) n += v.component != 0;
+    return n;
+}
+
+bool AudioSystem::captionsOn() const {
+    return options_.captionsKey.empty() || !engine_.prefs().hasKey(options_.captionsKey) ||
+           engine_.prefs().getInt(options_.captionsKey) != 0;
+}
+
+float AudioSystem::masterGain() const {
+    const PreferenceStore& prefs = engine_.prefs();
+    if (!options_.mutedKey.empty() && prefs.getInt(options_.mutedKey) != 0) return 0;
+    if (options_.volumeKey.empty() || !prefs.hasKey(options_.volumeKey)) return 1;
+    return static_cast<float>(std::clamp(prefs.getInt(options_.volumeKey), 0, 100)) / 100.0f;
+}
+
+// The heart beats faster the nearer the nearest monster stands.
+float AudioSystem::heartRate() const {
+    float nearest = farthestHeart;
+    if (engine_.hasScene())
+        engine_.scene().forEachEnabled<Enemy>(
+            [&](Enemy& enemy) { nearest = std::min(nearest, distance(enemy.gameObject().position(), listenerPosition_)); });
+    const float closeness = std::clamp((farthestHeart - nearest) / (farthestHeart - nearestHeart), 0.0f, 1.0f);
+    return 1.0f + 0.8f * closeness;
+}
+
+void AudioSystem::followListener() {
+    if (const Camera* camera = engine_.mainCamera()) {
+        const GameObject& eye = camera->gameObject();
+        listenerPosition_ = eye.position();
+        listenerForward_ = eye.forward();
+        listenerRight_ = eye.right();
+    }
+    if (!device_) return;
+    const Vec3 up = cross(listenerForward_, listenerRight_);
+    const float orientation[6] = {listenerForward_.x, listenerForward_.y, -listenerForward_.z, up.x, up.y, -up.z};
+    alListener3f(AL_POSITION, listenerPosition_.x, listenerPosition_.y, -listenerPosition_.z);
+    alListenerfv(AL_ORIENTATION, orientation);
+    alListenerf(AL_GAIN, masterGain());
+}
+
+int AudioSystem::sideOf(Vec3 position) const {
+    const Vec3 to = position - listenerPosition_;
+    const float across = dot(to, listenerRight_), along = dot(to, listenerForward_);
+    if (std::fabs(across) > std::fabs(along)) return across < 0 ? 1 : 2;
+    return along >= 0 ? 3 : 4;
+}
+
+AudioSystem::Voice* AudioSystem::voiceOf(uint64_t component) {
+    for (Voice& v : voices_)
+        if (v.component == component) return &v;
+    return nullptr;
+}
+
+AudioSystem::Voice* AudioSystem::freeVoice() {
+    for (Voice& v : voices_)
+        if (v.component == 0) return &v;
+    return nullptr;
+}
+
+int AudioSystem::clipIndex(const std::string& name) {
+    const int index = bank_.indexOf(name);
+    if (index < 0 && std::find(unknownClips_.begin(), unknownClips_.end(), name) == unknownClips_.end()) {
+        unknownClips_.push_back(name);
+        engine_.log().write("sound: no clip \"" + name + "\" in sounds.json; its source stays silent");
+    }
+    return index;
+}
+
+void AudioSystem::start(Voice& voice, float offset, bool loop) {
+    const ClipInfo& clip = bank_.clips()[static_cast<std::size_t>(voice.clip)];
+    voice.pitch = 1;
+    if (clip.vary) {
+        varyState_ ^= varyState_ << 13;
+        varyState_ ^= varyState_ >> 17;
+        varyState_ ^= varyState_ << 5;
+        voice.pitch = 0.93f + 0.14f * static_cast<float>(varyState_ >> 8) / 16777216.0f;
+    }
+    if (!voice.source) return;
+    const unsigned s = voice.source;
+    alSourceStop(s);
+    alSourcei(s, AL_BUFFER, static_cast<ALint>(buffers_[static_cast<std::size_t>(voice.clip)]));
+    alSourcei(s, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    alSourcei(s, AL_SOURCE_RELATIVE, clip.spatial ? AL_FALSE : AL_TRUE);
+    if (!clip.spatial) alSource3f(s, AL_POSITION, 0, 0, 0);
+    alSourcef(s, AL_REFERENCE_DISTANCE, 1.5f);
+    alSourcef(s, AL_MAX_DISTANCE, 40.0f);
+    alSourcef(s, AL_ROLLOFF_FACTOR, 1.0f);
+    alSourcef(s, AL_PITCH, voice.pitch);
+    const float length = clipLengths_[static_cast<std::size_t>(voice.clip)];
+    alSourcef(s, AL_SEC_OFFSET, loop ? std::fmod(offset, length) : std::min(offset, length));
+    alSourcePlay(s);
+}
+
+void AudioSystem::release(Voice& voice) {
+    if (voice.source) alSourceStop(voice.source);
+    voice.component = 0;
+    voice.clip = -1;
+    voice.playCount = -1;
+    voice.paused = false;
+}
+
+void AudioSystem::update() {
+    if (device_) alcMakeContextCurrent(static_cast<ALCcontext*>(context_));
+    prepareScene();
+    followListener();
+    refreshLanguage();
+    for (Voice& v : voices_) v.seen = false;
+    const bool frozen = engine_.timeScale() <= 0;
+    const float heart = heartRate();
+
+    if (engine_.hasScene())
+        engine_.scene().forEach<AudioSource>([&](AudioSource& source, Component& component) {
+            if (!source.isPlaying()) return;
+            Voice* voice = voiceOf(component.id());
+            const bool fresh = !voice || voice->playCount != source.playCount();
+            if (!voice) {
+                const int clip = clipIndex(source.clip);
+                if (clip < 0 || !(voice = freeVoice())) return;
+                if (!made_[static_cast<std::size_t>(clip)]) {  // a clip named after the scene came: made now
+                    preparedScene_ = nullptr;
+                    prepareScene();
+                }
+                voice->component = component.id();
+                voice->clip = clip;
+            }
+            voice->seen = true;
+            const ClipInfo& clip = bank_.clips()[static_cast<std::size_t>(voice->clip)];
+            const Vec3 where = source.gameObject().position();
+            const int side = clip.spatial ? sideOf(where) : 0;
+            if (fresh) {
+                voice->playCount = source.playCount();
+                start(*voice, source.playTime(), source.loop);
+                showCaption(component.id(), voice->clip, side);
+            } else {
+                moveCaption(component.id(), side);
+            }
+            const bool pause = frozen && !source.ignorePause;
+            if (!voice->source) return;
+            const unsigned s = voice->source;
+            if (pause != voice->paused) {
+                if (pause) alSourcePause(s);
+                else {
+                    ALint state = 0;
+                    alGetSourcei(s, AL_SOURCE_STATE, &state);
+                    if (state == AL_PAUSED) alSourcePlay(s);
+                }
+                voice->paused = pause;
+            }
+            alSourcef(s, AL_GAIN, std::max(0.0f, source.volume));
+            if (clip.spatial) alVector(AL_POSITION, where, s);
+            if (clip.quickens) alSourcef(s, AL_PITCH, heart);
+        });
+
+    // Sources that stopped, were switched off or left with their scene.
+    for (Voice& v : voices_)
+        if (v.component && !v.seen) release(v);
+    ageCaptions(engine_.unscaledDeltaTime());
+}
+
+bool AudioSystem::render(std::span<float> interleaved) {
+#ifdef ALC_SOFT_loopback
+    if (!device_ || options_.output != Output::Loopback || !renderSamples_) return false;
+    alcMakeContextCurrent(static_cast<ALCcontext*>(context_));
+    reinterpret_cast<LoopbackRender>(renderSamples_)(static_cast<ALCdevice*>(device_), interleaved.data(),
+                                                     static_cast<ALCsizei>(interleaved.size() / 2));
+    return true;
+#else
+    (void)interleaved;
+    return false;
+#endif
+}
+
+// ---- captions -------------------------------------------------------------------
+
+// The texts of every caption for every side, made again when the language
+// changes, so a frame only points at them.
+void AudioSystem::refreshLanguage() {
+    const std::string& code = engine_.localization().currentCode();
+    if (code == language_) return;
+    language_ = code;
+    captionTexts_.assign(bank_.clips().size() * sides, std::string());
+    for (std::size_t c = 0; c < bank_.clips().size(); ++c)
+        for (int side = 0; side < sides; ++side)
+            captionTexts_[c * sides + static_cast<std::size_t>(side)] =
+                bank_.caption(bank_.clips()[c], code, side == 0 ? "ahead" : sideNames[side]);
+    // The old language's texts are gone; a caption shows again with its sound.
+    for (Caption& caption : captionSlots_) caption.text = nullptr;
+}
+
+void AudioSystem::showCaption(uint64_t component, int clip, int side) {
+    if (!captionsOn()) return;
+    const std::string* text = &captionTexts_[static_cast<std::size_t>(clip) * sides + static_cast<std::size_t>(side)];
+    if (text->empty()) return;
+    // Shown for the clip's length, at least two seconds and at most four, then fading.
+    const float life = std::clamp(clipLengths_[static_cast<std::size_t>(clip)], 2.0f, 4.0f);
+    Caption* slot = nullptr;
+    for (Caption& c : captionSlots_)
+        if (c.text && c.clip == clip) slot = &c;  // the same sound again: its caption starts over
+    if (!slot)
+        for (Caption& c : captionSlots_)
+            if (!c.text) {
+                slot = &c;
+                break;
+            }
+    if (!slot)  // three already: the oldest gives way
+        slot = &*std::max_element(captionSlots_.begin(), captionSlots_.end(),
+                                  [](const Caption& a, const Caption& b) { return a.age < b.age; });
+    *slot = Caption{text, component, clip, 0, life};
+}
+
+void AudioSystem::moveCaption(uint64_t component, int side) {
+    for (Caption& c : captionSlots_)
+        if (c.text && c.component == component)
+            c.text = &captionTexts_[static_cast<std::size_t>(c.clip) * sides + static_cast<std::size_t>(side)];
+}
+
+void AudioSystem::ageCaptions(float dt) {
+    const bool on = captionsOn();
+    lineCount_ = 0;
+    // Oldest first, so the newest sits at the bottom.
+    std::array<Caption*, maxCaptions> order{};
+    std::size_t n = 0;
+    for (Caption& c : captionSlots_) {
+        if (!c.text) continue;
+        c.age += dt;
+        if (!on || c.age >= c.life + captionFade) {
+            c.text = nullptr;
+            continue;
+        }
+        order[n++] = &c;
+    }
+    for (std::size_t i = 1; i < n; ++i)  // three at most: an insertion sort
+        for (std::size_t j = i; j > 0 && order[j - 1]->age < order[j]->age; --j) std::swap(order[j - 1], order[j]);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Caption& c = *order[i];
+        const float alpha = c.age <= c.life ? 1.0f : 1.0f - (c.age - c.life) / captionFade;
+        lines_[lineCount_++] = CaptionLine{*c.text, std::clamp(alpha, 0.0f, 1.0f)};
+    }
+}
+
+}  // namespace fk::audio

@@ -1,0 +1,148 @@
+#pragma once
+// Sound as a server: it keeps its own voices, one per audio source that is
+// playing in the scene, and brings them up to date from the scene once a
+// frame, after the frame ran. It reads the scene and never writes into it.
+//
+// A source is heard while it plays and its object is live; game sounds pause
+// while the time scale is 0, sources marked ignorePause play on. Clips
+// marked spatial sound from their object, falling off with distance and
+// panned by the listener, the main camera; the others sound inside the head.
+//
+// Captions: a sound that starts shows its caption (in the current language,
+// with the side it comes from for spatial sounds), three at most, the newest
+// replacing the oldest; each fades out after a while.
+//
+// The player's choices come from the stored preferences under the keys the
+// front end names: captions on or off, the volume in per cent, mute.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/audio/sound_bank.hpp"
+#include "platform/engine/math.hpp"
+
+namespace fk {
+class Engine;
+}
+
+namespace fk::audio {
+
+// One caption as the screen shows it: plain data for whatever draws it.
+struct CaptionLine {
+    std::string_view text;
+    float alpha = 1;
+};
+
+class AudioSystem {
+public:
+    enum class Output {
+        Device,    // the system's default sound device
+        Loopback,  // rendered to memory on request (tests, measurements)
+        None,      // silent; captions still follow the sounds
+    };
+    struct Options {
+        Output output = Output::Device;
+        int loopbackRate = 44100;
+        std::string deviceName;            // a device of the system by name; empty: the default
+        std::filesystem::path soundsFile;  // content/sounds.json; empty: the engine's content folder
+        // The stored settings (their keys are the game's; absent means on, 100, not muted).
+        std::string captionsKey, volumeKey, mutedKey;
+    };
+
+    AudioSystem(Engine& engine, Options options);
+    ~AudioSystem();
+    AudioSystem(const AudioSystem&) = delete;
+    AudioSystem& operator=(const AudioSystem&) = delete;
+
+    // Whether sound reaches a device (or the loopback); false plays silently.
+    bool hasOutput() const { return device_ != nullptr; }
+    const SoundBank& bank() const { return bank_; }
+
+    // Follows the scene: call once after each engine frame.
+    void update();
+
+    // The captions to draw, oldest first; valid until the next update.
+    std::span<const CaptionLine> captions() const { return {lines_.data(), lineCount_}; }
+
+    // Loopback only: mixes the next frames into `interleaved` (left, right
+    // pairs of floats). False without a loopback device.
+    bool render(std::span<float> interleaved);
+    int outputRate() const { return options_.loopbackRate; }
+
+    // Memory the synthesized clips hold in the sound library. A clip is made
+    // when the first scene that names it comes, all of that scene's at once.
+    std::size_t clipBytes() const { return clipBytes_; }
+
+    // Voices in use (sources being heard or paused).
+    int voiceCount() const;
+
+private:
+    struct Voice {
+        uint64_t component = 0;  // 0: free
+        unsigned source = 0;     // the library's source; 0 without output
+        int clip = -1;
+        int playCount = -1;
+        bool seen = false;
+        bool paused = false;
+        float pitch = 1;
+    };
+    struct Caption {
+        const std::string* text = nullptr;  // one of captionTexts_
+        uint64_t component = 0;
+        int clip = -1;
+        float age = 0, life = 0;
+    };
+    static constexpr int maxVoices = 64;
+    static constexpr int maxCaptions = 3;
+    static constexpr int sides = 5;  // none, left, right, ahead, behind
+
+    void openOutput();
+    void closeOutput();
+    // Makes the clips the scene's sources name that are not made yet.
+    void prepareScene();
+    void followListener();
+    Voice* voiceOf(uint64_t component);
+    Voice* freeVoice();
+    void start(Voice& voice, float offset, bool loop);
+    void release(Voice& voice);
+    int clipIndex(const std::string& name);
+    int sideOf(Vec3 position) const;
+    void showCaption(uint64_t component, int clip, int side);
+    void moveCaption(uint64_t component, int side);
+    void ageCaptions(float dt);
+    void refreshLanguage();
+    bool captionsOn() const;
+    float masterGain() const;
+    float heartRate() const;
+
+    Engine& engine_;
+    Options options_;
+    SoundBank bank_;
+    void* device_ = nullptr;   // ALCdevice
+    void* context_ = nullptr;  // ALCcontext
+    void* renderSamples_ = nullptr;  // the loopback's render function
+    std::vector<unsigned> buffers_;  // by clip
+    std::vector<bool> made_;         // by clip
+    const void* preparedScene_ = nullptr;
+    std::string preparedName_;
+    std::vector<float> clipLengths_;
+    std::size_t clipBytes_ = 0;
+    std::array<Voice, maxVoices> voices_{};
+    std::array<Caption, maxCaptions> captionSlots_{};
+    std::array<CaptionLine, maxCaptions> lines_{};
+    std::size_t lineCount_ = 0;
+    std::vector<std::string> captionTexts_;  // [clip * sides + side], current language
+    std::string language_ = "\x01";          // none read yet
+    std::vector<std::string> unknownClips_;  // reported once each
+    Vec3 listenerPosition_{};
+    Vec3 listenerForward_{0, 0, 1};
+    Vec3 listenerRight_{1, 0, 0};
+    uint32_t varyState_ = 0x2545f491u;  // the sound's own random numbers; the game's stay untouched
+};
+
+}  // namespace fk::audio
