@@ -32,6 +32,14 @@ bool parseFloat(const std::string& text, double& out) {
     return end == text.c_str() + text.size() && std::isfinite(out);
 }
 
+// Names become file names: nothing that leaves the folder or hides a file.
+bool screenshotNameValid(const std::string& name) {
+    if (name.empty() || name.size() > 64 || name[0] == '.') return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') return false;
+    return true;
+}
+
 bool parseBool(const std::string& text, bool& out) {
     if (text == "true") out = true;
     else if (text == "false") out = false;
@@ -386,6 +394,18 @@ bool ScriptRunner::execute(Line& line) {
         // the run (a test that kills the game, say) learns how far it got.
         if (!needs(2, "echo \"TEXT\"")) return false;
         if (!checking_) out_ << line[1] << std::endl;
+        return true;
+    }
+    if (command == "screenshot") {
+        if (!needs(2, "screenshot NAME")) return false;
+        if (!screenshotNameValid(line[1]))
+            return stop(n, "a screenshot's name is letters, digits, '-', '_' and '.', got " + inQuotes(line[1]));
+        if (checking_) return true;
+        // Headless, there is no picture to take; the window's runner takes it.
+        if (!screenshot_) return true;
+        std::string error;
+        if (!screenshot_(line[1], error)) fail(n, "screenshot " + inQuotes(line[1]) + ": " + error);
+        else pass();
         return true;
     }
     if (command == "expect") return expect(line);

@@ -35,12 +35,16 @@
 //   expect state NAME "STATE"                the state an object's animator plays
 //   expect log "LINE"                        a log line after the last one matched
 //   expect clean                             no error or warning logged so far
+//   screenshot NAME          the window draws the frame as it stands and keeps it
+//                            as NAME.png (letters, digits, '-', '_', '.'); headless,
+//                            without a window, the word does nothing
 //
 // NAME may be a path of names ("Lair 2/vEnemyAI_Mobile") where names repeat.
 // "#" starts a comment, except in a build index such as "load #5". A failed
 // expectation is printed with its line and the run goes on; an
 // unknown command or a bad argument stops the run.
 #include <cstddef>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -66,6 +70,11 @@ public:
     // its arguments, but plays nothing and touches nothing in the game: false
     // at the first line that would stop a run (error() tells which).
     bool check(std::string_view script);
+
+    // Takes the picture of `screenshot NAME`; false, with the reason in
+    // `error`, when it could not. The window fills it in; headless runs have none.
+    using ScreenshotHook = std::function<bool(const std::string& name, std::string& error)>;
+    void setScreenshotHook(ScreenshotHook hook) { screenshot_ = std::move(hook); }
 
     int passed() const { return passed_; }
     int failed() const { return failed_; }
@@ -96,6 +105,7 @@ private:
     int failed_ = 0;
     std::string error_;
     bool checking_ = false;
+    ScreenshotHook screenshot_;
 };
 
 }  // namespace fk

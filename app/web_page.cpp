@@ -13,9 +13,8 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <GLES3/gl3.h>
-
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,6 +24,7 @@
 #include "platform/engine/engine.hpp"
 #include "platform/kits/fingers.hpp"
 #include "platform/kits/key_controls.hpp"
+#include "platform/render/renderer.hpp"
 #include "platform/services/address_opener.hpp"
 #include "platform/web/page.hpp"
 #include "state/keys.hpp"
@@ -80,7 +80,9 @@ fk::Engine::Options gameOptions() {
 }
 
 struct Page {
+    explicit Page(std::unique_ptr<fk::render::Renderer> r) : renderer(std::move(r)) {}
     fk::WebPage page;
+    std::unique_ptr<fk::render::Renderer> renderer;
     std::unique_ptr<Game> game;
     double lastTime = -1;
     double owed = 0;
@@ -125,16 +127,24 @@ struct Page {
         }
         page.afterFrame();
         game->sound.update();
-        // The captions (game->sound.captions(): text and alpha, oldest first)
-        // go to the renderer's caption overlay once it draws here.
+        showCaptions();
         draw();
         fk::WebPage::frameWork(emscripten_get_now() - now * 1000.0);
     }
 
+    // The sound's captions, oldest first, into the renderer's overlay.
+    void showCaptions() {
+        std::array<fk::render::CaptionLine, fk::render::Renderer::maxCaptions> lines;
+        const auto captions = game->sound.captions();
+        // The newest ones when there are more than the overlay shows.
+        const std::size_t skip = captions.size() > lines.size() ? captions.size() - lines.size() : 0;
+        std::size_t count = 0;
+        for (std::size_t i = skip; i < captions.size(); ++i) lines[count++] = {captions[i].text, captions[i].alpha};
+        renderer->setCaptions({lines.data(), count});
+    }
+
     void draw() {
-        glViewport(0, 0, page.drawWidth(), page.drawHeight());
-        glClearColor(0.02f, 0.02f, 0.03f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        renderer->draw(game->engine, page.drawWidth(), page.drawHeight());
         if (!drawn) {
             drawn = true;
             fk::WebPage::firstFrameDrawn();
@@ -161,7 +171,14 @@ int main() {
         std::fprintf(stderr, "no WebGL 2 context\n");
         return 1;
     }
-    thePage = new Page();
+    std::string error;
+    auto renderer = fk::render::Renderer::create(error);
+    if (!renderer) {
+        fk::WebPage::notice("webgl", "This browser cannot draw the game: " + error);
+        std::fprintf(stderr, "the renderer could not start: %s\n", error.c_str());
+        return 1;
+    }
+    thePage = new Page(std::move(renderer));
     if (!fk::WebPage::storageKept()) std::printf("progress not kept: %s\n", fk::WebPage::storageProblem().c_str());
     if (!thePage->open()) {
         fk::WebPage::notice("boot", "The game's first scene could not be loaded.");

@@ -25,12 +25,17 @@ ensure_packages() {
     fi
 }
 
-BUILD_PACKAGES=(cmake make g++ nlohmann-json3-dev libopenal-dev)
-TEST_PACKAGES=(libgtest-dev libgmock-dev)
+BUILD_PACKAGES=(cmake make g++ nlohmann-json3-dev libstb-dev fonts-dejavu-core libopenal-dev)
+TEST_PACKAGES=(libgtest-dev libgmock-dev glslang-tools)
 WEB_PACKAGES=(emscripten node-acorn libstb-dev)
 # The browser the page's tests drive, headless.
 BROWSER_PACKAGES=(chromium)
 BENCH_PACKAGES=(libbenchmark-dev)
+# The window and the renderer, built with everything else: GLFW, OpenGL ES
+# and EGL through Mesa (its software renderer where there is no GPU).
+BUILD_PACKAGES+=(libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri)
+# The picture tests' virtual display.
+TEST_PACKAGES+=(xvfb xauth)
 # clang, and the package that ships its sanitizer and libFuzzer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
@@ -56,7 +61,8 @@ build_web() {
     ln -sfn /usr/include/nlohmann build/web-include/nlohmann
     ln -sfn /usr/include/stb build/web-include/stb
     emcmake cmake -S "$ROOT" -B build/web -DCMAKE_BUILD_TYPE=Release \
-        -DFIVEKEYS_WEB_INCLUDE="$ROOT/build/web-include" >/dev/null
+        -DFIVEKEYS_WEB_INCLUDE="$ROOT/build/web-include" \
+        -DFIVEKEYS_STB_INCLUDE="$ROOT/build/web-include" >/dev/null
     cmake --build build/web -j "$JOBS"
 }
 

@@ -299,10 +299,12 @@ void Engine::finishDestroys() {
 
 // ---- frames ----------------------------------------------------------------------
 
-void Engine::step() {
+void Engine::step() { step(options_.frameTime); }
+
+void Engine::step(float frameTime) {
     if (inputSource_) inputSource_(input_);
-    unscaledDeltaTime_ = options_.frameTime;
-    deltaTime_ = options_.frameTime * timeScale_;
+    unscaledDeltaTime_ = frameTime;
+    deltaTime_ = frameTime * timeScale_;
     time_ += deltaTime_;
     unscaledTime_ += unscaledDeltaTime_;
     ++frameCount_;

@@ -150,6 +150,8 @@ public:
     // Called at the start of every frame to fill the input state.
     void setInputSource(std::function<void(Input&)> source) { inputSource_ = std::move(source); }
     void step();
+    // One frame of `frameTime` unscaled seconds: the window's real frame time.
+    void step(float frameTime);
     void stepFrames(int frames);
     // Steps whole frames until at least `seconds` of unscaled time have passed.
     void stepSeconds(double seconds);

@@ -16,10 +16,10 @@ Fingers::Finger* Fingers::find(int64_t id) {
     return nullptr;
 }
 
-void Fingers::toLayout(float& x, float& y) const {
-    const LayoutPoint p = screenToLayout(x, y, engine_.screenWidth(), engine_.screenHeight());
-    x = p.x;
-    y = p.y;
+void Fingers::fromBottom(float& y) const { y = static_cast<float>(engine_.screenHeight()) - y; }
+
+CanvasLayout Fingers::layout() const {
+    return {static_cast<float>(engine_.screenWidth()), static_cast<float>(engine_.screenHeight())};
 }
 
 bool Fingers::othersHold(const std::string& control, int64_t except) const {
@@ -31,10 +31,9 @@ bool Fingers::othersHold(const std::string& control, int64_t except) const {
 void Fingers::down(int64_t id, float x, float y) {
     if (find(id)) cancel(id);  // a lost lift: the finger starts again
     if (!engine_.hasScene()) return;
-    const float screenX = x, screenY = y;
-    toLayout(x, y);
+    fromBottom(y);
     Input& input = engine_.input();
-    const TapTarget target = tapAt(engine_, x, y);
+    const TapTarget target = tapAt(engine_, x, y, layout());
     Finger finger{id, Kind::Pointer, {}, std::string(touch::pointer), x, y};
     if (target.button) {
         finger.kind = Kind::Button;
@@ -53,8 +52,8 @@ void Fingers::down(int64_t id, float x, float y) {
         if (!othersHold(finger.control, id)) input.press(finger.control);
     }
     if (finger.kind == Kind::Pointer) {
-        input.setAxis("Pointer X", screenX);
-        input.setAxis("Pointer Y", static_cast<float>(engine_.screenHeight()) - screenY);
+        input.setAxis("Pointer X", x);
+        input.setAxis("Pointer Y", y);
     }
     fingers_.push_back(std::move(finger));
     if (fingers_.back().kind == Kind::Joystick) setJoystick(fingers_.back());
@@ -63,8 +62,7 @@ void Fingers::down(int64_t id, float x, float y) {
 void Fingers::move(int64_t id, float x, float y) {
     Finger* finger = find(id);
     if (!finger) return;
-    const float screenX = x, screenY = y;
-    toLayout(x, y);
+    fromBottom(y);
     const float dx = x - finger->x, dy = y - finger->y;
     finger->x = x;
     finger->y = y;
@@ -74,21 +72,24 @@ void Fingers::move(int64_t id, float x, float y) {
             setJoystick(*finger);
             break;
         case Kind::Pointer:
-            input.setAxis("Pointer X", screenX);
-            input.setAxis("Pointer Y", static_cast<float>(engine_.screenHeight()) - screenY);
+            input.setAxis("Pointer X", x);
+            input.setAxis("Pointer Y", y);
             [[fallthrough]];
-        case Kind::Control:
-            // Drags add up over the frame; the input state clears them after it.
-            input.setDelta("Mouse X", input.axis("Mouse X") + dx / pixelsPerLookUnit);
-            input.setDelta("Mouse Y", input.axis("Mouse Y") + dy / pixelsPerLookUnit);
+        case Kind::Control: {
+            // Drags add up over the frame; the input state clears them after
+            // it. Measured in the layout's pixels, a drag turns as far on any screen.
+            const float perUnit = pixelsPerLookUnit * layout().scale();
+            input.setDelta("Mouse X", input.axis("Mouse X") + dx / perUnit);
+            input.setDelta("Mouse Y", input.axis("Mouse Y") + dy / perUnit);
             break;
+        }
         case Kind::Button:
             break;
     }
 }
 
 void Fingers::up(int64_t id, float x, float y) {
-    toLayout(x, y);
+    fromBottom(y);
     lift(id, true, x, y);
 }
 
@@ -109,7 +110,7 @@ void Fingers::lift(int64_t id, bool click, float x, float y) {
             // A press made as a player makes it: lifted on the button it began on.
             if (click && engine_.hasScene()) {
                 Component* target = finger.target.get();
-                const TapTarget under = tapAt(engine_, x, y);
+                const TapTarget under = tapAt(engine_, x, y, layout());
                 if (target && under.button == target) under.button->click();
             }
             break;
@@ -128,16 +129,17 @@ void Fingers::lift(int64_t id, bool click, float x, float y) {
 
 void Fingers::setJoystick(const Finger& finger) {
     const Component* stick = finger.target.get();
-    const auto rect = stick ? rectOf(stick->gameObject()) : std::nullopt;
+    const auto placed = stick ? rectOf(stick->gameObject()) : std::nullopt;
     Input& input = engine_.input();
-    if (!rect) {
+    if (!placed) {
         input.setAxis("Joystick X", 0);
         input.setAxis("Joystick Y", 0);
         return;
     }
+    const Rect rect = layout().place(*placed);
     // The stick's edge is a full push; beyond it the direction still counts.
-    float ox = (finger.x - rect->centreX()) / ((rect->x1 - rect->x0) / 2);
-    float oy = (finger.y - rect->centreY()) / ((rect->y1 - rect->y0) / 2);
+    float ox = (finger.x - rect.centreX()) / ((rect.x1 - rect.x0) / 2);
+    float oy = (finger.y - rect.centreY()) / ((rect.y1 - rect.y0) / 2);
     const float length = std::sqrt(ox * ox + oy * oy);
     if (length > 1) {
         ox /= length;

@@ -15,11 +15,13 @@
 // Several fingers may hold the same control: it is let go with the last one.
 //
 // Screen points are in the screen's pixels from the top left, as windows
-// and browsers give them; the screen is the engine's screen size.
+// and browsers give them; the screen is the engine's screen size, and the
+// canvas layout sits on it as the renderer draws it (CanvasLayout).
 #include <cstdint>
 #include <vector>
 
 #include "platform/engine/object.hpp"
+#include "platform/kits/screen_taps.hpp"
 
 namespace fk {
 
@@ -45,7 +47,8 @@ public:
     // How many fingers are down.
     std::size_t count() const { return fingers_.size(); }
 
-    // Layout pixels of a drag per unit of "Mouse X" and "Mouse Y".
+    // Layout pixels of a drag per unit of "Mouse X" and "Mouse Y" (at the
+    // layout's own size; a drag turns the same share of the screen anywhere).
     static constexpr float pixelsPerLookUnit = 20;
 
 private:
@@ -55,14 +58,16 @@ private:
         Kind kind;
         Ref<Component> target;  // the button, the touch button or the joystick
         std::string control;    // what a touch button's finger holds
-        float x, y;             // last point, in layout pixels
+        float x, y;             // last point, in screen pixels from the bottom left
     };
 
     Finger* find(int64_t id);
     void lift(int64_t id, bool click, float x, float y);
     void setJoystick(const Finger& finger);
-    // The screen point in the canvas layout (1920 by 1080 from the bottom left).
-    void toLayout(float& x, float& y) const;
+    // Turns a height from the top into one from the bottom, as the layout measures.
+    void fromBottom(float& y) const;
+    // How the canvas layout sits on the engine's screen.
+    CanvasLayout layout() const;
     bool othersHold(const std::string& control, int64_t except) const;
 
     Engine& engine_;

@@ -31,6 +31,42 @@ bool onShownCanvas(const GameObject& object) {
     return any;
 }
 
+float CanvasLayout::scale() const {
+    return std::sqrt((width / 1920.0f) * (height / 1080.0f));
+}
+
+namespace {
+
+// One axis of CanvasLayout::place: the centre keeps its fraction of the
+// screen, the size scales, and a span of the whole layout fills the screen.
+void placeAxis(float lo, float hi, float reference, float screen, float scale, float& outLo, float& outHi) {
+    if (hi - lo >= reference - 0.5f) {
+        outLo = lo <= 0.5f ? 0 : lo / reference * screen;
+        outHi = outLo + screen * (hi - lo) / reference;
+        return;
+    }
+    const float centre = (lo + hi) / 2 / reference * screen;
+    const float half = (hi - lo) / 2 * scale;
+    float shift = 0;
+    if (half * 2 <= screen) {
+        if (centre - half < 0) shift = half - centre;
+        if (centre + half > screen) shift = screen - (centre + half);
+    }
+    outLo = centre - half + shift;
+    outHi = centre + half + shift;
+}
+
+}  // namespace
+
+Rect CanvasLayout::place(const Rect& rect) const {
+    if (width == 1920 && height == 1080) return rect;
+    const float s = scale();
+    Rect out{};
+    placeAxis(rect.x0, rect.x1, 1920, width, s, out.x0, out.x1);
+    placeAxis(rect.y0, rect.y1, 1080, height, s, out.y0, out.y1);
+    return out;
+}
+
 namespace {
 
 // Whether the object shows a picture or a text, or is a touch control, that a
@@ -55,20 +91,20 @@ void collectCanvases(GameObject& object, std::vector<GameObject*>& out) {
 }
 
 // The last graphic drawn at (x, y) below `object` (children after their parent).
-void topGraphicIn(GameObject& object, float x, float y, GameObject*& top, bool isRoot) {
+void topGraphicIn(GameObject& object, float x, float y, const CanvasLayout& layout, GameObject*& top, bool isRoot) {
     if (object.destroyed() || !object.activeSelf()) return;
     if (!isRoot) {
         if (const Canvas* canvas = object.getComponent<Canvas>(); canvas && !canvas->enabled) return;
     }
     if (isGraphic(object)) {
-        if (auto rect = rectOf(object); rect && rect->contains(x, y)) top = &object;
+        if (auto rect = rectOf(object); rect && layout.place(*rect).contains(x, y)) top = &object;
     }
-    for (GameObject* child : object.children()) topGraphicIn(*child, x, y, top, false);
+    for (GameObject* child : object.children()) topGraphicIn(*child, x, y, layout, top, false);
 }
 
 }  // namespace
 
-TapTarget tapAt(Engine& engine, float x, float y) {
+TapTarget tapAt(Engine& engine, float x, float y, const CanvasLayout& layout) {
     std::vector<GameObject*> canvases;
     for (const auto& object : engine.scene().objects())
         if (!object->parent()) collectCanvases(*object, canvases);
@@ -76,7 +112,7 @@ TapTarget tapAt(Engine& engine, float x, float y) {
         return a->getComponent<Canvas>()->sortOrder < b->getComponent<Canvas>()->sortOrder;
     });
     TapTarget target;
-    for (GameObject* canvas : canvases) topGraphicIn(*canvas, x, y, target.graphic, true);
+    for (GameObject* canvas : canvases) topGraphicIn(*canvas, x, y, layout, target.graphic, true);
     for (GameObject* o = target.graphic; o; o = o->parent()) {
         if (Button* button = o->getComponent<Button>(); button && button->enabled) {
             target.button = button;
@@ -114,9 +150,5 @@ std::vector<GameObject*> litButtons(Engine& engine) {
     return lit;
 }
 
-LayoutPoint screenToLayout(float x, float y, int width, int height) {
-    const float w = static_cast<float>(std::max(1, width)), h = static_cast<float>(std::max(1, height));
-    return {x / w * layoutWidth, (1 - y / h) * layoutHeight};
-}
 
 }  // namespace fk

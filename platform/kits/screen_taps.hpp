@@ -29,6 +29,20 @@ std::optional<Rect> rectOf(const GameObject& object);
 // Under a shown canvas, with no hidden canvas on the way up.
 bool onShownCanvas(const GameObject& object);
 
+// How the 1920 by 1080 layout sits on a screen of another size: sizes scale
+// by the mean of the width and height ratios (on a log scale: matching width
+// and height halfway), each element keeps its centre at the same fraction of
+// the screen, an element as wide or as high as the layout spans the screen
+// that way, and an element pushed over an edge is moved back inside. At
+// 1920 by 1080 it changes nothing. The window draws and hit-tests with it.
+struct CanvasLayout {
+    float width = 1920;   // the screen, in pixels
+    float height = 1080;
+    float scale() const;
+    // Where a layout rectangle shows on the screen, in pixels from the bottom left.
+    Rect place(const Rect& rect) const;
+};
+
 // What a finger at (x, y) lands on: the topmost picture or text drawn there
 // (or touch control: the look area is an area without a picture), and the
 // first enabled button, touch control or joystick from it upwards, which takes
@@ -39,21 +53,13 @@ struct TapTarget {
     TouchButton* touch = nullptr;
     TouchJoystick* joystick = nullptr;
 };
-TapTarget tapAt(Engine& engine, float x, float y);
+// (x, y) is in the layout's pixels: at the default layout, the 1920 by 1080 canvas.
+TapTarget tapAt(Engine& engine, float x, float y, const CanvasLayout& layout = {});
 
 // The buttons a finger can press now, as they show: live, enabled,
 // interactable buttons, shown touch controls and joysticks (not the look
 // area, which shows nothing), on shown canvases and with their picture
 // showing, in the scene's order.
 std::vector<GameObject*> litButtons(Engine& engine);
-
-// A point of a screen of `width` by `height` pixels, from its top left, in the
-// canvas layout: the layout is stretched over the whole screen.
-struct LayoutPoint {
-    float x, y;
-};
-LayoutPoint screenToLayout(float x, float y, int width, int height);
-inline constexpr float layoutWidth = 1920;
-inline constexpr float layoutHeight = 1080;
 
 }  // namespace fk

@@ -40,9 +40,6 @@ namespace {
 constexpr const char* canvas = "#canvas";
 // The mouse is a finger of its own, apart from every touch's identifier.
 constexpr int64_t mouseFinger = -1;
-// The 3D view's pixels at most: about full HD, so a phone of many pixels
-// keeps its frame rate while the interface stays sharp.
-constexpr double viewPixelsCap = 1920.0 * 1080.0;
 constexpr double pixelRatioCap = 3;
 
 // The engine's name for a key.
@@ -159,14 +156,18 @@ void WebPage::setGame(Engine* engine, Fingers* fingers, KeyControls* keys) {
         engine_->runState<TiltSensor>().present = sensorPresent_;
         engine_->input().setAxis("Tilt", tilt_);
     }
+    if (toldNoSensor_) notice("tilt", "");
     toldNoSensor_ = false;
 }
 
 bool WebPage::followWindow() {
     double cssW = 0, cssH = 0;
     emscripten_get_element_css_size(canvas, &cssW, &cssH);
-    const double ratio = std::clamp(fk_page_pixel_ratio(), 1.0, pixelRatioCap);
     const int w = std::max(1, static_cast<int>(std::lround(cssW))), h = std::max(1, static_cast<int>(std::lround(cssH)));
+    // The whole canvas is drawn at one resolution: a phone of very many
+    // pixels draws fewer, so that it keeps its frame rate.
+    const double wanted = std::clamp(fk_page_pixel_ratio(), 1.0, pixelRatioCap);
+    const double ratio = std::min(wanted, std::max(1.0, std::sqrt(pixelsCap / (static_cast<double>(w) * h))));
     if (w == cssWidth_ && h == cssHeight_ && ratio == ratio_) return false;
     // A turn of the phone moves the controls under the fingers: let them go.
     if (fingers_) fingers_->cancelAll();
@@ -175,8 +176,6 @@ bool WebPage::followWindow() {
     ratio_ = ratio;
     drawWidth_ = std::max(1, static_cast<int>(std::lround(w * ratio)));
     drawHeight_ = std::max(1, static_cast<int>(std::lround(h * ratio)));
-    const double pixels = static_cast<double>(drawWidth_) * drawHeight_;
-    viewScale_ = pixels > viewPixelsCap ? static_cast<float>(std::sqrt(viewPixelsCap / pixels)) : 1.0f;
     emscripten_set_canvas_element_size(canvas, drawWidth_, drawHeight_);
     // Touches come in the page's pixels, so the game's screen is measured in them.
     if (engine_) engine_->setScreenSize(cssWidth_, cssHeight_);
@@ -186,12 +185,10 @@ bool WebPage::followWindow() {
 void WebPage::afterFrame() {
     const VehicleSettings* settings = VehicleSettings::current();
     const bool tiltWanted = settings && settings->useAccelerometer;
-    if (tiltWanted && !sensorPresent_ && !toldNoSensor_) {
-        toldNoSensor_ = true;
-        notice("tilt", "This device tells no tilt: steer with the on-screen buttons.");
-    } else if (!tiltWanted && toldNoSensor_) {
-        toldNoSensor_ = false;
-        notice("tilt", "");
+    const bool tell = tiltWanted && !sensorPresent_;
+    if (tell != toldNoSensor_) {
+        toldNoSensor_ = tell;
+        notice("tilt", tell ? "This device tells no tilt: steer with the on-screen buttons." : "");
     }
 }
 

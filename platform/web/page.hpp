@@ -30,11 +30,11 @@ public:
     // Lays the canvas out again when the window changed size or turned.
     // Returns whether it did.
     bool followWindow();
-    // The canvas's drawing size in device pixels, and the 3D view's scale
-    // within it (the view is drawn at most at about a full-HD count of pixels).
+    // The canvas's drawing size in device pixels: the device's pixel ratio
+    // for sharp text, up to a count of pixels a phone's GPU draws in time.
     int drawWidth() const { return drawWidth_; }
     int drawHeight() const { return drawHeight_; }
-    float viewScale() const { return viewScale_; }
+    static constexpr double pixelsCap = 2560.0 * 1440.0;
 
     // Each frame: shows the notice of a tilt scheme without a sensor.
     void afterFrame();
@@ -71,7 +71,6 @@ private:
     int cssWidth_ = 0, cssHeight_ = 0;
     double ratio_ = 0;
     int drawWidth_ = 1, drawHeight_ = 1;
-    float viewScale_ = 1;
     bool sensorPresent_ = true;
     bool toldNoSensor_ = false;
     float tilt_ = 0;

@@ -42,12 +42,13 @@ EMSCRIPTEN_KEEPALIVE const char* fk_web_state() {
     }
     // Each lit button with where it shows, in the page's pixels from the top left.
     nlohmann::json lit = nlohmann::json::array();
-    const float w = static_cast<float>(e->screenWidth()), h = static_cast<float>(e->screenHeight());
+    const float h = static_cast<float>(e->screenHeight());
+    const fk::CanvasLayout layout{static_cast<float>(e->screenWidth()), h};
     for (fk::GameObject* o : fk::litButtons(*e)) {
         nlohmann::json button{{"name", o->name()}, {"rect", nullptr}};
         if (const auto r = fk::rectOf(*o)) {
-            const float left = r->x0 / fk::layoutWidth * w, top = (1 - r->y1 / fk::layoutHeight) * h;
-            button["rect"] = {left, top, (r->x1 - r->x0) / fk::layoutWidth * w, (r->y1 - r->y0) / fk::layoutHeight * h};
+            const fk::Rect placed = layout.place(*r);
+            button["rect"] = {placed.x0, h - placed.y1, placed.x1 - placed.x0, placed.y1 - placed.y0};
         }
         lit.push_back(button);
     }

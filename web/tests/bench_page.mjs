@@ -5,8 +5,8 @@
 //   first_frame_ms   from the navigation to the first drawn frame of the main
 //       menu, on a first visit (the median of five; goal: at most 1.5 s)
 //   house_frame_ms   the farmhouse's frame as the browser shows it (the mean
-//       time between animation frames), and house_frame_work_ms, the game's
-//       own work in it (the step and the draw's submission)
+//       time between animation frames, at 960 by 540), and house_frame_work_ms,
+//       the game's own work in it (the step and the draw's submission)
 //   desktop_frame_ms the desktop renderer's frame of the same level on this
 //       machine, from build/bench/bench_render.json when the benchmarks made it
 //
@@ -66,12 +66,14 @@ try {
   const page = await openGame(context, base, '?scene=stage');
   await waitForScene(page, 'stage');
   await frames(page, 60);  // settled: shaders built, the first shadows drawn
+  // 120 frames, or as many as 30 s hold where the GPU is a slow one.
   const shown = await page.evaluate(() => new Promise((done) => {
     const times = [];
     function tick(t) {
       times.push(t);
-      if (times.length < 301) requestAnimationFrame(tick);
-      else done({ mean: (times[300] - times[0]) / 300, work: window.fiveKeys.frameWorkMs() });
+      const n = times.length - 1;
+      if (n < 120 && t - times[0] < 30000) requestAnimationFrame(tick);
+      else done({ mean: (times[n] - times[0]) / n, frames: n, work: window.fiveKeys.frameWorkMs() });
     }
     requestAnimationFrame(tick);
   }));
@@ -86,6 +88,7 @@ try {
     first_frame_ms_runs: firsts,
     first_frame_goal_ms: 1500,
     house_frame_ms: shown.mean,
+    house_frames_measured: shown.frames,
     house_frame_work_ms: shown.work,
     desktop_frame_ms: desktopFrameMs(),
     files: bytes.files,

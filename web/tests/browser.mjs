@@ -53,14 +53,14 @@ export async function waitForFirstFrame(page) {
     { timeout: 60000 });
 }
 
-export async function waitForScene(page, name, timeout = 20000) {
+export async function waitForScene(page, name, timeout = 60000) {
   await page.waitForFunction((n) => window.fiveKeys.scene() === n, name, { timeout });
 }
 
 // Waits until the game has played `count` more frames.
 export async function frames(page, count = 1) {
   const from = await page.evaluate(() => window.fiveKeys.frames());
-  await page.waitForFunction((n) => window.fiveKeys.frames() >= n, from + count, { timeout: 30000 });
+  await page.waitForFunction((n) => window.fiveKeys.frames() >= n, from + count, { timeout: 60000 });
 }
 
 // Real touches through the DevTools protocol: every finger by its identifier,

@@ -28,9 +28,16 @@ after(async () => {
   if (server) server.kill();
 });
 
-// A phone: a touch screen, landscape; its own storage.
+// A phone: a touch screen, landscape, of twice as many pixels as the page's;
+// its own storage.
 function phone(options = {}) {
   return browser.newContext({ viewport, hasTouch: true, deviceScaleFactor: 2, ...options });
+}
+
+// A small phone for the level, which the software GPU draws slowly pixel by pixel.
+const smallScreen = { width: 640, height: 360 };
+function smallPhone() {
+  return browser.newContext({ viewport: smallScreen, hasTouch: true, deviceScaleFactor: 1 });
 }
 
 function openGame(context, query) {
@@ -104,7 +111,7 @@ test('the page loads and draws the first scene, with nothing written as an error
 });
 
 test('taps on Play, Chapter One and Level 1 reach the farmhouse, where two fingers walk and look at once', async () => {
-  const context = await phone();
+  const context = await smallPhone();
   const page = await openGame(context);
   const fingers = await Fingers.on(page);
   await waitForScene(page, 'main');
@@ -127,13 +134,13 @@ test('taps on Play, Chapter One and Level 1 reach the farmhouse, where two finge
   // One thumb holds the stick forward while the other drags the look area.
   await fingers.press(10, cx, cy);
   await fingers.move(10, cx, cy - height * 0.48);
-  const lookX = viewport.width * 0.62, lookY = viewport.height * 0.45;
+  const lookX = smallScreen.width * 0.6, lookY = smallScreen.height * 0.45;
   await fingers.press(11, lookX, lookY);
-  for (let i = 1; i <= 30; ++i) {
-    await fingers.move(11, lookX + i * 4, lookY);
+  for (let i = 1; i <= 10; ++i) {
+    await fingers.move(11, lookX + i * 8, lookY);
     await frames(page, 1);
   }
-  await frames(page, 20);
+  await frames(page, 30);
   await shoot(page, 'touch-4-walked-and-turned');
   await fingers.lift(11);
   await fingers.lift(10);
@@ -250,7 +257,7 @@ test('offline after the first visit, a reload still starts the game', async () =
 });
 
 test('in a desktop browser the keys walk and pause as in the window', async () => {
-  const context = await browser.newContext({ viewport });
+  const context = await browser.newContext({ viewport: smallScreen });
   const page = await openGame(context, '?scene=stage');
   await waitForScene(page, 'stage');
   await frames(page, 10);
@@ -264,6 +271,84 @@ test('in a desktop browser the keys walk and pause as in the window', async () =
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => window.fiveKeys.litButtons().some((b) => b.name === 'ResumeButton'), null, { timeout: 10000 });
   await shoot(page, 'keys-paused');
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('turning the phone lays the page out again, and a screen of very many pixels draws fewer', async () => {
+  const context = await phone();
+  const page = await openGame(context);
+  await waitForScene(page, 'main');
+  const playAt = async () => (await litButton(page, 'Play')).rect;
+  const wide = await playAt();
+  await page.setViewportSize({ width: viewport.height, height: viewport.width });
+  await page.waitForFunction((w) => document.getElementById('canvas').width === w, viewport.height * 2);
+  await frames(page, 2);
+  const tall = await playAt();
+  assert.notDeepEqual(tall, wide, 'Play moved with the layout');
+  assert.ok(tall[0] >= 0 && tall[0] + tall[2] <= viewport.height, `Play inside the turned screen: ${tall}`);
+  // A tap lands where Play now shows.
+  const fingers = await Fingers.on(page);
+  await tap(page, fingers, 'Play');
+  await waitForScene(page, 'Chapter Selection');
+  await shoot(page, 'turned-chapter-selection');
+  await context.close();
+
+  // 1280 by 720 at three device pixels each would be 8.3 million pixels.
+  const dense = await browser.newContext({ viewport: { width: 1280, height: 720 }, hasTouch: true, deviceScaleFactor: 3 });
+  const big = await openGame(dense);
+  const size = await big.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  assert.deepEqual(size, [2560, 1440]);
+  await dense.close();
+});
+
+// Tilt steering chosen, then a drive: the truck with the throttle held.
+async function driveWithTilt(context) {
+  const page = await openGame(context, '?scene=controls');
+  const fingers = await Fingers.on(page);
+  await tap(page, fingers, 'Tilt');
+  await waitForScene(page, 'main');
+  assert.equal(await page.evaluate(() => window.fiveKeys.preference('controller')), 'accelometer');
+  await page.waitForFunction(() => window.fiveKeys.storage().copies > 0, null, { timeout: 10000 });
+  await page.goto(base + '?scene=showroom');
+  await waitForFirstFrame(page);
+  const again = await Fingers.on(page);
+  await tap(page, again, 'Play');
+  await waitForScene(page, 'drive');
+  return { page, fingers: again };
+}
+
+test('tilting the phone steers the truck', async () => {
+  const context = await smallPhone();
+  const { page, fingers } = await driveWithTilt(context);
+  // The phone's right edge dipped by 30 degrees: half a g sideways.
+  const sensor = await page.context().newCDPSession(page);
+  await sensor.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 0, gamma: 30 });
+  await page.waitForFunction(() => Math.abs(window.fiveKeys.tilt().sideways - 0.5) < 0.01, null, { timeout: 10000 });
+  assert.equal(await page.evaluate(() => window.fiveKeys.tilt().present), true);
+  const before = await page.evaluate(() => window.fiveKeys.player());
+  const throttle = await litButton(page, 'Throttle');
+  const [left, top, width, height] = throttle.rect;
+  await fingers.press(1, left + width / 2, top + height / 2);
+  await frames(page, 90);
+  await fingers.lift(1);
+  await shoot(page, 'tilt-steered');
+  const after = await page.evaluate(() => window.fiveKeys.player());
+  const turned = ((after.yaw - before.yaw + 540) % 360) - 180;
+  assert.ok(turned > 10, `the truck turned right by ${turned} degrees`);
+  assert.equal(await page.locator('#notice-tilt').count(), 0);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('without a tilt sensor the tilt scheme steers with the buttons and says so', async () => {
+  const context = await smallPhone();
+  const { page } = await driveWithTilt(context);
+  const notice = page.locator('#notice-tilt');
+  await notice.waitFor({ state: 'visible', timeout: 15000 });
+  assert.match(await notice.textContent(), /steer with the on-screen buttons/);
+  assert.equal(await page.evaluate(() => window.fiveKeys.tilt().present), false);
+  await shoot(page, 'tilt-without-sensor');
   assert.deepEqual(page.problems, []);
   await context.close();
 });

@@ -1,0 +1,57 @@
+#pragma once
+// The game in a window: the desktop window, the renderer over it, and the
+// pictures the scripted runner asks for. Used by the windowed executable and
+// by the tests that look at its pictures.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/desktop/window.hpp"
+#include "platform/render/assets/sprite.hpp"
+#include "platform/render/renderer.hpp"
+
+namespace fk {
+
+class Engine;
+class ScriptRunner;
+
+class WindowFront {
+public:
+    struct Options {
+        int width = 1280;
+        int height = 720;
+        bool visible = true;
+        bool vsync = true;
+        bool debugLines = false;
+        std::filesystem::path screenshots;  // where `screenshot NAME` writes NAME.png; none: kept in memory only
+    };
+
+    // Null, with one line (no display, no OpenGL ES 3) or a shader's name
+    // and log in `error`, when the window cannot show the game.
+    static std::unique_ptr<WindowFront> open(const Options& options, std::string& error);
+
+    desktop::Window& window() { return *window_; }
+    render::Renderer& renderer() { return *renderer_; }
+
+    // Draws the scene as it stands and shows it.
+    void show(Engine& engine);
+    // Draws the scene, keeps the picture (lastPicture()) and writes it as
+    // NAME.png when a folder was given. False, with the reason, when it could not be written.
+    bool screenshot(Engine& engine, const std::string& name, std::string& error);
+    const render::Image& lastPicture() const { return picture_; }
+    // Lets `runner`'s `screenshot NAME` take pictures of `engine`.
+    void serve(ScriptRunner& runner, Engine& engine);
+
+    // Plays until the window closes or the game quits, with the real frame
+    // time; the preferences are saved on the way out.
+    void play(Engine& engine);
+
+private:
+    WindowFront() = default;
+    Options options_;
+    std::unique_ptr<desktop::Window> window_;
+    std::unique_ptr<render::Renderer> renderer_;
+    render::Image picture_;
+};
+
+}  // namespace fk

@@ -1,0 +1,552 @@
+// The models: each a few lines of primitives, at the size and origin the
+// houses give their objects (see mesh.hpp). Front is +z.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "platform/render/assets/mesh_builder.hpp"
+
+namespace fk::render {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+using Kind = MeshPart::Kind;
+
+// ---- primitives ------------------------------------------------------------
+
+void cube(MeshBuilder& b, MeshData& m) {
+    b.box({}, {1, 1, 1}, {}, true);
+    m.fitToCollider = m.uvFromScale = true;
+}
+
+void cylinder(MeshBuilder& b, MeshData& m) {
+    b.tube({0, -0.5f, 0}, {0, 0.5f, 0}, 0.5f, 0.5f, 24);
+    m.uvFromScale = true;
+}
+
+void sphere(MeshBuilder& b, MeshData& m) {
+    b.ellipsoid({}, {0.5f, 0.5f, 0.5f}, 24, 12);
+    m.uvFromScale = true;
+}
+
+// A unit square in the x-y plane facing a camera on -z.
+void quad(MeshBuilder& b, MeshData& m) {
+    const uint32_t a = b.vertex({-0.5f, -0.5f, 0}, {0, 0, -1}, {0, 0}), c = b.vertex({0.5f, -0.5f, 0}, {0, 0, -1}, {1, 0}),
+                   d = b.vertex({0.5f, 0.5f, 0}, {0, 0, -1}, {1, 1}), e = b.vertex({-0.5f, 0.5f, 0}, {0, 0, -1}, {0, 1});
+    b.triangle(a, c, d);
+    b.triangle(a, d, e);
+    m.uvFromScale = true;
+}
+
+// The paper on a room's four walls, seen from inside: a unit box without
+// floor or ceiling, its faces turned in.
+void roomWalls(MeshBuilder& b, MeshData& m) {
+    b.box({}, {1, 1, 1}, {}, true, (1u << 2) | (1u << 3), true);
+    m.uvFromScale = true;
+}
+
+// ---- small things ----------------------------------------------------------
+
+void bulb(MeshBuilder& b, MeshData&) {
+    // The glass pear, its brass cap, and the flex up to the ceiling.
+    b.lathe({0, -0.07f, 0}, {0, 1, 0},
+            {{0, 0}, {0.025f, 0.004f}, {0.042f, 0.02f}, {0.048f, 0.045f}, {0.04f, 0.075f}, {0.022f, 0.1f}, {0.017f, 0.115f}, {0, 0.115f}}, 16);
+    b.tube({0, 0.04f, 0}, {0, 0.075f, 0}, 0.018f, 0.016f, 12);
+    b.tube({0, 0.075f, 0}, {0, 0.35f, 0}, 0.004f, 0.004f, 6);
+    b.tube({0, 0.33f, 0}, {0, 0.35f, 0}, 0.03f, 0.03f, 12);  // the ceiling rose
+}
+
+void key(MeshBuilder& b, MeshData&) {
+    // An old warded key standing in the x-y plane: the bow on the left, the bit hanging down on the right.
+    std::vector<Vec3> ring;
+    for (int i = 0; i < 20; ++i) {
+        const float t = 2 * kPi * i / 20;
+        ring.push_back({-0.085f + 0.038f * std::cos(t), 0.045f * std::sin(t), 0});
+    }
+    b.sweep(ring, 0.008f, 8, true);
+    // A trefoil inside the bow.
+    b.ellipsoid({-0.085f, 0, 0}, {0.012f, 0.012f, 0.007f}, 8, 6);
+    b.tube({-0.047f, 0, 0}, {0.14f, 0, 0}, 0.009f, 0.008f, 10);
+    b.tube({-0.04f, 0, 0}, {-0.025f, 0, 0}, 0.014f, 0.014f, 10);  // the collar
+    b.tube({-0.02f, 0, 0}, {-0.012f, 0, 0}, 0.012f, 0.012f, 10);
+    b.box({0.115f, -0.028f, 0}, {0.04f, 0.05f, 0.007f});
+    b.box({0.108f, -0.052f, 0}, {0.016f, 0.014f, 0.007f});
+    b.box({0.13f, -0.052f, 0}, {0.01f, 0.014f, 0.007f});
+}
+
+void hammer(MeshBuilder& b, MeshData&) {
+    // Lying flat: the handle along x, the head across it along z.
+    b.lathe({-0.2f, 0, 0}, {1, 0, 0}, {{0, 0}, {0.016f, 0.002f}, {0.017f, 0.1f}, {0.014f, 0.25f}, {0.012f, 0.34f}, {0, 0.35f}}, 10);
+    b.box({0.16f, 0, 0.025f}, {0.034f, 0.034f, 0.09f});
+    b.tube({0.16f, 0, 0.07f}, {0.16f, 0, 0.085f}, 0.019f, 0.019f, 10);  // the striking face
+    // The claw: two curved prongs behind the head.
+    for (float side : {-0.008f, 0.008f}) {
+        std::vector<Vec3> prong;
+        for (int i = 0; i <= 6; ++i) {
+            const float t = i / 6.f;
+            prong.push_back({0.16f - 0.02f * t * t + side * 0.3f, 0.012f * std::sin(t * kPi * 0.5f), -0.02f - 0.07f * t});
+        }
+        b.sweep(prong, 0.008f * (1.f - 0.3f), 6);
+    }
+}
+
+void screwdriver(MeshBuilder& b, MeshData&) {
+    // Lying flat along x: a ribbed handle, the shank, the flat blade.
+    b.lathe({-0.18f, 0, 0}, {1, 0, 0},
+            {{0, 0}, {0.016f, 0.003f}, {0.02f, 0.02f}, {0.021f, 0.06f}, {0.019f, 0.1f}, {0.012f, 0.115f}, {0.007f, 0.125f}, {0, 0.125f}}, 8);
+    b.tube({-0.06f, 0, 0}, {0.12f, 0, 0}, 0.0045f, 0.0045f, 8);
+    b.box({0.132f, 0, 0}, {0.025f, 0.003f, 0.009f});
+}
+
+void letter(MeshBuilder& b, MeshData&) {
+    // A sheet folded once and opened, lying on its stand.
+    b.box({-0.07f, 0.006f, 0}, {0.14f, 0.002f, 0.2f}, Mat3::rotZ(5));
+    b.box({0.07f, 0.006f, 0}, {0.14f, 0.002f, 0.2f}, Mat3::rotZ(-5));
+}
+
+void battery(MeshBuilder& b, MeshData&) {
+    // A big cell standing upright, with its contact on top.
+    b.lathe({0, -0.065f, 0}, {0, 1, 0}, {{0, 0}, {0.032f, 0.002f}, {0.035f, 0.008f}, {0.035f, 0.12f}, {0.031f, 0.125f}, {0.012f, 0.125f}, {0, 0.126f}}, 16);
+    b.tube({0, 0.06f, 0}, {0, 0.072f, 0}, 0.01f, 0.009f, 10);
+}
+
+void flashlight(MeshBuilder& b, MeshData&) {
+    // Pointing along +z: the tail cap, the grip, the flared head and its lens.
+    b.lathe({0, 0, -0.13f}, {0, 0, 1},
+            {{0, 0}, {0.02f, 0.002f}, {0.022f, 0.01f}, {0.022f, 0.19f}, {0.026f, 0.205f}, {0.034f, 0.24f}, {0.036f, 0.262f}, {0.03f, 0.265f}, {0, 0.264f}}, 16);
+    // Grip rings and the switch on top.
+    for (float z : {-0.09f, -0.06f, -0.03f}) b.tube({0, 0, z}, {0, 0, z + 0.008f}, 0.0235f, 0.0235f, 16);
+    b.box({0, 0.024f, 0.02f}, {0.012f, 0.008f, 0.022f});
+}
+
+// ---- hands and people -------------------------------------------------------
+
+// The right hand gripping the flashlight, whose axis runs along z at y = 0.05,
+// z = 0.1 from the hand's origin; the thumb rests on the switch.
+void hand(MeshBuilder& b, MeshData&) {
+    const Vec3 axis{0, 0.05f, 0.1f};
+    // Palm and the back of the hand, under and to the right of the grip.
+    b.ellipsoid(axis + Vec3{0.028f, -0.018f, -0.005f}, {0.028f, 0.04f, 0.05f}, 12, 8, Mat3::rotZ(-25));
+    // Four fingers curled round the grip from the right, under it, to the left side.
+    for (int f = 0; f < 4; ++f) {
+        const float z = 0.035f - f * 0.022f;
+        const float len = f == 0 || f == 3 ? 0.8f : 1.f;
+        std::vector<Vec3> finger;
+        for (int i = 0; i <= 8; ++i) {
+            const float t = (-20 - 220 * len * i / 8.f) * kPi / 180;  // round the grip, under it
+            finger.push_back(axis + Vec3{0.032f * std::cos(t), 0.032f * std::sin(t), z - 0.003f * i});
+        }
+        b.sweep(finger, 0.0095f, 8);
+    }
+    // The wrist and forearm, going back and down out of view.
+    b.tube(axis + Vec3{0.035f, -0.03f, -0.05f}, axis + Vec3{0.09f, -0.16f, -0.32f}, 0.03f, 0.038f, 12);
+}
+
+void handThumb(MeshBuilder& b, MeshData& m) {
+    const Vec3 axis{0, 0.05f, 0.1f};
+    const Vec3 root = axis + Vec3{0.03f, 0.01f, -0.03f};
+    b.beginPart("thumb", Kind::Limb, root, {0, 0, 1});
+    b.sweep({root, axis + Vec3{0.022f, 0.028f, -0.005f}, axis + Vec3{0.008f, 0.034f, 0.015f}, axis + Vec3{0.0f, 0.034f, 0.03f}}, 0.01f, 8);
+    b.endPart();
+    (void)m;
+}
+
+void handModel(MeshBuilder& b, MeshData& m) {
+    hand(b, m);
+    handThumb(b, m);
+}
+
+// A limb part: a tube through joints, each a little ball so bends look whole.
+void limb(MeshBuilder& b, const std::vector<Vec3>& joints, const std::vector<float>& radii, int segments) {
+    for (std::size_t i = 0; i + 1 < joints.size(); ++i) {
+        b.tube(joints[i], joints[i + 1], radii[i], radii[i + 1], segments, false, false);
+        b.ellipsoid(joints[i + 1], {radii[i + 1], radii[i + 1], radii[i + 1]}, segments, segments / 2 + 1);
+    }
+    b.ellipsoid(joints[0], {radii[0], radii[0], radii[0]}, segments, segments / 2 + 1);
+}
+
+// The monster: well over two metres, stooped, all bone and sinew, with arms
+// that hang past its knees and fingers like hooks. Standing on y = 0, facing +z.
+void monster(MeshBuilder& b, MeshData&) {
+    const int s = 10;
+    // Pelvis, a spine bowed forward, a narrow ribcage, shoulders like a coat hanger.
+    b.ellipsoid({0, 1.06f, 0}, {0.15f, 0.09f, 0.1f}, s, 6);
+    limb(b, {{0, 1.08f, -0.02f}, {0, 1.3f, -0.04f}, {0, 1.52f, 0.0f}, {0, 1.74f, 0.08f}}, {0.06f, 0.055f, 0.06f, 0.065f}, s);
+    b.ellipsoid({0, 1.5f, 0.03f}, {0.16f, 0.2f, 0.12f}, s, 8, Mat3::rotX(18));
+    for (int r = 0; r < 5; ++r) {  // ribs under the hide
+        const float y = 1.38f + r * 0.065f;
+        b.ellipsoid({0, y, 0.045f + r * 0.01f}, {0.165f - r * 0.004f, 0.014f, 0.118f}, s, 4, Mat3::rotX(18));
+    }
+    b.ellipsoid({0, 1.19f, 0.0f}, {0.1f, 0.1f, 0.07f}, s, 6);  // the hollow belly
+    // Collarbones sloping from the neck to high, narrow shoulders.
+    b.tube({0, 1.76f, 0.09f}, {-0.27f, 1.7f, 0.07f}, 0.04f, 0.045f, s);
+    b.tube({0, 1.76f, 0.09f}, {0.27f, 1.7f, 0.07f}, 0.04f, 0.045f, s);
+    // The neck thrust forward and the long skull, chin down, the jaw hanging
+    // open on a row of teeth.
+    limb(b, {{0, 1.74f, 0.08f}, {0, 1.84f, 0.19f}}, {0.045f, 0.038f}, s);
+    b.beginPart("head", Kind::Limb, {0, 1.82f, 0.17f}, {1, 0, 0});
+    b.ellipsoid({0, 1.96f, 0.19f}, {0.1f, 0.16f, 0.12f}, 12, 8, Mat3::rotX(-35));          // a long cranium swept back
+    b.ellipsoid({0, 1.9f, 0.29f}, {0.075f, 0.06f, 0.07f}, 10, 6);                           // cheekbones
+    b.ellipsoid({0, 1.8f, 0.3f}, {0.05f, 0.07f, 0.055f}, 10, 6, Mat3::rotX(30));            // the jaw, hanging open
+    b.ellipsoid({0, 1.945f, 0.325f}, {0.075f, 0.022f, 0.035f}, 10, 4);                      // the brow ridge
+    for (float x : {-0.033f, 0.033f}) b.ellipsoid({x, 1.915f, 0.345f}, {0.02f, 0.022f, 0.008f}, 8, 4);  // sunken eyes
+    for (int t = 0; t < 6; ++t) {  // teeth along the upper jaw
+        const float x = (t - 2.5f) * 0.014f;
+        b.tube({x, 1.87f, 0.345f - std::fabs(x) * 0.6f}, {x, 1.835f, 0.35f - std::fabs(x) * 0.6f}, 0.005f, 0.001f, 5, true, false);
+    }
+    b.endPart();
+    for (float x : {-0.27f, 0.27f}) b.ellipsoid({x, 1.71f, 0.07f}, {0.06f, 0.05f, 0.06f}, 8, 5);  // bony shoulders
+    // Arms: shoulder at 1.72, hanging forward of the body, hands below the knee.
+    const float side[2] = {-1, 1};
+    const char* arms[2] = {"left arm", "right arm"};
+    const char* legs[2] = {"left leg", "right leg"};
+    for (int k = 0; k < 2; ++k) {
+        const float x = side[k];
+        const Vec3 shoulder{0.27f * x, 1.7f, 0.07f};
+        b.beginPart(arms[k], Kind::Limb, shoulder, {1, 0, 0});
+        const Vec3 elbow{0.34f * x, 1.22f, 0.06f}, wrist{0.3f * x, 0.72f, 0.2f};
+        limb(b, {shoulder, elbow, wrist}, {0.045f, 0.033f, 0.026f}, 8);
+        b.ellipsoid(wrist + Vec3{0, -0.05f, 0.01f}, {0.022f, 0.05f, 0.035f}, 8, 5);  // a narrow palm
+        for (int f = 0; f < 4; ++f) {  // long hooked fingers
+            const float spread = (f - 1.5f) * 0.016f;
+            const Vec3 f0 = wrist + Vec3{spread * x * 0.4f, -0.09f, 0.01f + spread};
+            const Vec3 f1 = f0 + Vec3{0.0f, -0.11f, 0.02f};
+            const Vec3 f2 = f1 + Vec3{0.0f, -0.08f, 0.05f};
+            b.sweep({f0, f1, f2, f2 + Vec3{0, -0.015f, 0.035f}}, 0.0085f, 6);
+        }
+        b.endPart();
+        // Legs: thin thighs, knees bent forward, long shins, feet with claws.
+        const Vec3 hip{0.11f * x, 1.04f, 0};
+        b.beginPart(legs[k], Kind::Limb, hip, {1, 0, 0});
+        const Vec3 knee{0.13f * x, 0.56f, 0.09f}, ankle{0.13f * x, 0.08f, -0.04f};
+        limb(b, {hip, knee, ankle}, {0.065f, 0.04f, 0.03f}, 8);
+        b.ellipsoid({0.13f * x, 0.035f, 0.05f}, {0.045f, 0.035f, 0.12f}, 8, 5);
+        for (int t = 0; t < 3; ++t)
+            b.tube({(0.13f + (t - 1) * 0.025f) * x, 0.03f, 0.15f}, {(0.13f + (t - 1) * 0.03f) * x, 0.005f, 0.22f}, 0.01f, 0.003f, 5);
+        b.endPart();
+    }
+}
+
+// The boy: a child of about seven standing with his face in his hands. On y = 0, facing +z.
+void boy(MeshBuilder& b, MeshData&) {
+    const int s = 10;
+    b.ellipsoid({0, 0.68f, 0}, {0.12f, 0.07f, 0.085f}, s, 6);                  // shorts
+    b.tube({0, 0.68f, 0}, {0, 0.98f, 0.01f}, 0.11f, 0.125f, s, false, false);  // jumper
+    b.ellipsoid({0, 0.98f, 0.01f}, {0.135f, 0.06f, 0.09f}, s, 6);              // shoulders
+    b.tube({0, 1.0f, 0.01f}, {0, 1.06f, 0.02f}, 0.04f, 0.04f, 8);              // neck
+    for (float x : {-1.f, 1.f}) {
+        limb(b, {{0.06f * x, 0.66f, 0}, {0.065f * x, 0.36f, 0.01f}, {0.065f * x, 0.05f, -0.01f}}, {0.05f, 0.04f, 0.035f}, 8);
+        b.ellipsoid({0.065f * x, 0.03f, 0.03f}, {0.04f, 0.03f, 0.08f}, 8, 5);  // shoes
+    }
+    b.beginPart("head", Kind::Limb, {0, 1.04f, 0.02f}, {1, 0, 0});
+    b.ellipsoid({0, 1.15f, 0.04f}, {0.09f, 0.105f, 0.095f}, 12, 8, Mat3::rotX(20));   // the head, bowed
+    b.ellipsoid({0, 1.19f, 0.02f}, {0.095f, 0.08f, 0.095f}, 12, 6, Mat3::rotX(20));   // hair
+    b.endPart();
+    const char* arms[2] = {"left arm", "right arm"};
+    for (int k = 0; k < 2; ++k) {
+        const float x = k ? 1.f : -1.f;
+        const Vec3 shoulder{0.13f * x, 0.96f, 0.01f};
+        b.beginPart(arms[k], Kind::Limb, shoulder, {1, 0, 0});
+        const Vec3 elbow{0.16f * x, 0.78f, 0.1f}, wrist{0.05f * x, 1.06f, 0.15f};
+        limb(b, {shoulder, elbow, wrist}, {0.035f, 0.03f, 0.025f}, 8);
+        b.ellipsoid(wrist + Vec3{-0.01f * x, 0.04f, 0.005f}, {0.022f, 0.045f, 0.018f}, 8, 5);  // hands over the face
+        b.endPart();
+    }
+}
+
+// The ghost: a tall shrouded woman drifting a hand's breadth off the floor,
+// arms reaching, her hem in tatters. On y = 0, facing +z.
+void ghost(MeshBuilder& b, MeshData&) {
+    b.lathe({0, 0.12f, 0}, {0, 1, 0},
+            {{0.0f, 0.0f}, {0.3f, 0.0f}, {0.27f, 0.25f}, {0.22f, 0.6f}, {0.17f, 0.95f}, {0.16f, 1.2f}, {0.19f, 1.33f}, {0.07f, 1.42f}, {0, 1.44f}}, 16);
+    // Tatters: strips hanging below the hem.
+    for (int i = 0; i < 9; ++i) {
+        const float t = 2 * kPi * i / 9 + 0.3f;
+        const float r = 0.26f;
+        const Vec3 top{r * std::cos(t), 0.16f, r * std::sin(t)};
+        b.tube(top, top + Vec3{0.05f * std::cos(t), -0.14f - 0.05f * (i % 3), 0.05f * std::sin(t)}, 0.035f, 0.004f, 5);
+    }
+    b.beginPart("head", Kind::Limb, {0, 1.52f, 0}, {1, 0, 0});
+    b.ellipsoid({0, 1.66f, 0.02f}, {0.1f, 0.13f, 0.11f}, 12, 8);
+    b.ellipsoid({0, 1.62f, -0.04f}, {0.14f, 0.2f, 0.12f}, 12, 8);  // the hood of hair falling behind
+    b.endPart();
+    const char* arms[2] = {"left arm", "right arm"};
+    for (int k = 0; k < 2; ++k) {
+        const float x = k ? 1.f : -1.f;
+        const Vec3 shoulder{0.17f * x, 1.42f, 0};
+        b.beginPart(arms[k], Kind::Limb, shoulder, {1, 0, 0});
+        const Vec3 elbow{0.22f * x, 1.3f, 0.22f}, wrist{0.18f * x, 1.32f, 0.46f};
+        limb(b, {shoulder, elbow, wrist}, {0.06f, 0.04f, 0.025f}, 8);  // sleeves thin to the wrist
+        for (int f = 0; f < 3; ++f)
+            b.tube(wrist, wrist + Vec3{(f - 1) * 0.02f, -0.02f, 0.09f}, 0.01f, 0.004f, 5);
+        b.endPart();
+    }
+}
+
+// ---- furniture -------------------------------------------------------------
+
+void legsUnder(MeshBuilder& b, float w, float d, float h, float top, float inset) {
+    for (float x : {-1.f, 1.f})
+        for (float z : {-1.f, 1.f}) {
+            const Vec3 at{x * (w / 2 - inset), 0, z * (d / 2 - inset)};
+            b.tube(at + Vec3{0, h, 0}, at, top, top * 0.65f, 8);
+        }
+}
+
+void table(MeshBuilder& b, MeshData&) {
+    const float w = 1.4f, d = 0.8f, h = 0.75f;
+    b.bevelBox({0, h - 0.02f, 0}, {w, 0.04f, d}, 0.008f);
+    b.box({0, h - 0.09f, d / 2 - 0.07f}, {w - 0.2f, 0.1f, 0.025f});  // aprons
+    b.box({0, h - 0.09f, -d / 2 + 0.07f}, {w - 0.2f, 0.1f, 0.025f});
+    b.box({w / 2 - 0.07f, h - 0.09f, 0}, {0.025f, 0.1f, d - 0.2f});
+    b.box({-w / 2 + 0.07f, h - 0.09f, 0}, {0.025f, 0.1f, d - 0.2f});
+    legsUnder(b, w, d, h - 0.04f, 0.032f, 0.07f);
+}
+
+void sideTable(MeshBuilder& b, MeshData&) {
+    const float w = 0.6f, d = 0.6f, h = 0.9f;
+    b.bevelBox({0, h - 0.02f, 0}, {w, 0.04f, d}, 0.008f);
+    b.box({0, h - 0.12f, 0}, {w - 0.1f, 0.16f, d - 0.1f});          // the drawer box
+    b.box({0, h - 0.12f, d / 2 - 0.045f}, {w - 0.16f, 0.12f, 0.015f});  // its front
+    b.lathe({0, h - 0.12f, d / 2 - 0.04f}, {0, 0, 1}, {{0, 0}, {0.012f, 0.002f}, {0.014f, 0.02f}, {0, 0.025f}}, 8);
+    b.box({0, 0.22f, 0}, {w - 0.12f, 0.025f, d - 0.12f});           // the low shelf
+    legsUnder(b, w, d, h - 0.04f, 0.025f, 0.05f);
+}
+
+void bed(MeshBuilder& b, MeshData&) {
+    const float w = 1.4f, d = 2.0f;
+    b.box({0, 0.25f, 0}, {w - 0.04f, 0.1f, d - 0.1f});                 // the frame
+    b.bevelBox({0, 0.39f, 0.02f}, {w - 0.1f, 0.18f, d - 0.18f}, 0.04f);  // a sagging mattress
+    b.bevelBox({0, 0.5f, 0.28f}, {w - 0.06f, 0.05f, 1.3f}, 0.02f);     // the blanket, folded down
+    for (float x : {-0.33f, 0.33f}) b.ellipsoid({x, 0.51f, -d / 2 + 0.3f}, {0.26f, 0.06f, 0.16f}, 12, 6);  // pillows
+    // Head and foot boards between iron posts.
+    for (float z : {-d / 2 + 0.03f, d / 2 - 0.03f}) {
+        const bool head = z < 0;
+        const float top = head ? 1.05f : 0.6f;
+        for (float x : {-w / 2 + 0.03f, w / 2 - 0.03f}) {
+            b.tube({x, 0, z}, {x, top, z}, 0.03f, 0.03f, 8);
+            b.ellipsoid({x, top + 0.02f, z}, {0.04f, 0.04f, 0.04f}, 8, 5);
+        }
+        b.tube({-w / 2 + 0.03f, top - 0.04f, z}, {w / 2 - 0.03f, top - 0.04f, z}, 0.02f, 0.02f, 8, false, false);
+        for (int k = 1; k < 8; ++k) {
+            const float x = -w / 2 + w * k / 8;
+            b.tube({x, 0.32f, z}, {x, top - 0.04f, z}, 0.01f, 0.01f, 6, false, false);
+        }
+    }
+}
+
+void wardrobe(MeshBuilder& b, MeshData&) {
+    const float w = 1.2f, d = 0.6f;
+    b.box({0, 1.0f, 0}, {w, 1.86f, d});
+    b.bevelBox({0, 1.96f, 0}, {w + 0.06f, 0.08f, d + 0.05f}, 0.015f);  // the cornice
+    b.box({0, 0.05f, 0}, {w + 0.02f, 0.1f, d + 0.02f});                 // the plinth
+    for (float x : {-w / 2 + 0.1f, w / 2 - 0.1f}) b.ellipsoid({x, 0.0f, d / 2 - 0.1f}, {0.04f, 0.03f, 0.04f}, 8, 4);
+}
+
+void wardrobeDoor(MeshBuilder& b, MeshData&) {
+    // Two panelled doors with a gap between, each a part hung on its outer edge.
+    const float w = 0.545f, h = 1.8f, t = 0.03f;
+    const char* names[2] = {"left door", "right door"};
+    for (int k = 0; k < 2; ++k) {
+        const float x = k ? 1.f : -1.f;
+        const float cx = x * (w / 2 + 0.005f);
+        b.beginPart(names[k], Kind::Hinge, {x * 0.55f, 0, 0}, {0, 1, 0});
+        b.box({cx, 0, 0}, {w, h, t});
+        b.bevelBox({cx, 0.38f, 0}, {w - 0.14f, 0.8f, t + 0.02f}, 0.01f);   // raised panels
+        b.bevelBox({cx, -0.5f, 0}, {w - 0.14f, 0.6f, t + 0.02f}, 0.01f);
+        b.lathe({x * 0.03f, 0.0f, t / 2}, {0, 0, 1}, {{0, 0}, {0.012f, 0.003f}, {0.015f, 0.03f}, {0, 0.034f}}, 8);
+        b.endPart();
+    }
+}
+
+void drawers(MeshBuilder& b, MeshData&) {
+    const float w = 1.0f, d = 0.5f;
+    b.box({0, 0.47f, -0.01f}, {w - 0.04f, 0.8f, d - 0.02f});
+    b.bevelBox({0, 0.885f, 0}, {w, 0.03f, d}, 0.008f);  // the top
+    b.box({0, 0.035f, 0}, {w, 0.07f, d});               // the plinth
+    // The fronts that stay put (the middle drawer is its own object).
+    for (float y : {0.2f, 0.8f}) {
+        const float hgt = y < 0.5f ? 0.24f : 0.1f;
+        b.box({0, y, d / 2 - 0.01f}, {w - 0.1f, hgt, 0.025f});
+        for (float x : {-0.25f, 0.25f}) b.lathe({x, y, d / 2}, {0, 0, 1}, {{0, 0}, {0.012f, 0.003f}, {0.013f, 0.02f}, {0, 0.024f}}, 8);
+    }
+}
+
+void drawer(MeshBuilder& b, MeshData&) {
+    b.bevelBox({0, 0, 0}, {0.9f, 0.25f, 0.05f}, 0.008f);
+    // The box behind, open at the top: a floor and four sides.
+    b.box({0, -0.1f, -0.22f}, {0.84f, 0.02f, 0.39f});
+    b.box({-0.41f, -0.01f, -0.22f}, {0.02f, 0.2f, 0.39f});
+    b.box({0.41f, -0.01f, -0.22f}, {0.02f, 0.2f, 0.39f});
+    b.box({0, -0.01f, -0.405f}, {0.8f, 0.2f, 0.02f});
+    for (float x : {-0.25f, 0.25f}) b.lathe({x, 0, 0.025f}, {0, 0, 1}, {{0, 0}, {0.014f, 0.003f}, {0.015f, 0.022f}, {0, 0.026f}}, 8);
+}
+
+void chest(MeshBuilder& b, MeshData&) {
+    const float w = 0.92f, d = 0.55f, h = 0.42f;
+    b.box({0, 0.03f + h / 2, 0}, {w, h, d});
+    for (float x : {-w / 2 + 0.04f, w / 2 - 0.04f})
+        for (float z : {-d / 2 + 0.04f, d / 2 - 0.04f}) b.box({x, 0.015f, z}, {0.06f, 0.03f, 0.06f});  // feet
+    for (float x : {-0.3f, 0.3f}) b.box({x, 0.03f + h / 2, 0}, {0.05f, h + 0.01f, d + 0.012f});  // iron bands
+    b.box({0, 0.03f + h - 0.09f, d / 2 + 0.008f}, {0.1f, 0.12f, 0.016f});                  // the hasp plate
+    // The lid: a shallow vault, hinged along the back edge.
+    const float top = 0.03f + h;
+    b.beginPart("lid", Kind::Hinge, {0, top, -d / 2}, {1, 0, 0});
+    b.box({0, top + 0.03f, 0}, {w + 0.02f, 0.06f, d + 0.02f});
+    const int n = 10;
+    const float r = (d + 0.02f) / 2, rise = 0.13f;
+    for (int i = 0; i < n; ++i) {
+        const float a0 = kPi * i / n, a1 = kPi * (i + 1) / n;
+        const Vec3 p0{0, top + 0.06f + rise * std::sin(a0), -r * std::cos(a0)};
+        const Vec3 p1{0, top + 0.06f + rise * std::sin(a1), -r * std::cos(a1)};
+        const Vec3 nrm = normalized(Vec3{0, -(p1.z - p0.z), p1.y - p0.y} * -1.f);
+        const float hw = (w + 0.02f) / 2;
+        b.quad({-hw, p0.y, p0.z}, {hw, p0.y, p0.z}, {hw, p1.y, p1.z}, {-hw, p1.y, p1.z}, nrm);
+        for (float x : {-0.3f, 0.3f}) {  // the bands go over the lid
+            const Vec3 q0 = p0 + Vec3{0, nrm.y, nrm.z} * 0.008f, q1 = p1 + Vec3{0, nrm.y, nrm.z} * 0.008f;
+            b.quad({x - 0.025f, q0.y, q0.z}, {x + 0.025f, q0.y, q0.z}, {x + 0.025f, q1.y, q1.z}, {x - 0.025f, q1.y, q1.z}, nrm);
+        }
+    }
+    // The vault's two gable ends.
+    for (float x : {-(w + 0.02f) / 2, (w + 0.02f) / 2}) {
+        const Vec3 nrm{x < 0 ? -1.f : 1.f, 0, 0};
+        const uint32_t c = b.vertex({x, top + 0.06f, 0}, nrm, {0, 0});
+        uint32_t prev = 0;
+        for (int i = 0; i <= n; ++i) {
+            const float a = kPi * i / n;
+            const uint32_t v = b.vertex({x, top + 0.06f + rise * std::sin(a), -r * std::cos(a)}, nrm, {-r * std::cos(a), rise * std::sin(a)});
+            if (i > 0) b.triangle(c, prev, v);
+            prev = v;
+        }
+    }
+    b.box({0, top + 0.03f, d / 2 + 0.015f}, {0.08f, 0.1f, 0.012f});  // the hasp's tongue
+    b.endPart();
+}
+
+void door(MeshBuilder& b, MeshData& m) {
+    // A four-panel door, panel face 6 cm thick, knobs near the free (+x) edge.
+    const float w = 1.48f, h = 2.08f, t = 0.06f, rail = 0.12f;
+    b.box({0, 0, 0}, {w - 2 * rail, h - 2 * rail, t - 0.02f});  // the sunken panels' core
+    b.box({-w / 2 + rail / 2, 0, 0}, {rail, h, t});             // stiles
+    b.box({w / 2 - rail / 2, 0, 0}, {rail, h, t});
+    for (float y : {-h / 2 + 0.1f, -0.05f, h / 2 - rail / 2}) b.box({0, y, 0}, {w - 2 * rail, y < -0.5f ? 0.2f : rail, t});  // rails
+    b.box({0, 0, 0}, {0.1f, h - 0.2f, t});                      // the muntin
+    // Raised fields inside the panels.
+    for (float x : {-0.33f, 0.33f}) {
+        b.bevelBox({x, 0.5f, 0}, {0.44f, 0.8f, t - 0.008f}, 0.02f);
+        b.bevelBox({x, -0.6f, 0}, {0.44f, 0.6f, t - 0.008f}, 0.02f);
+    }
+    for (float side : {-1.f, 1.f}) {
+        const Vec3 at{w / 2 - 0.09f, -0.1f, side * t / 2};
+        b.box(at + Vec3{0, 0.04f, 0}, {0.05f, 0.18f, 0.008f});  // the escutcheon
+        b.lathe(at, {0, 0, side}, {{0, 0}, {0.008f, 0.001f}, {0.008f, 0.04f}, {0.026f, 0.05f}, {0.028f, 0.065f}, {0.02f, 0.075f}, {0, 0.077f}}, 10);
+    }
+    m.fitToCollider = true;
+}
+
+void padlock(MeshBuilder& b, MeshData&) {
+    // The body hangs below the padlock's origin; its shackle is its own object.
+    b.bevelBox({0, -0.05f, 0}, {0.16f, 0.13f, 0.06f}, 0.012f);
+    for (float z : {-0.031f, 0.031f}) {
+        b.ellipsoid({0, -0.06f, z}, {0.02f, 0.02f, 0.004f}, 10, 4);  // keyhole plates
+        b.box({0, -0.08f, z}, {0.008f, 0.03f, 0.004f});
+    }
+}
+
+void shackle(MeshBuilder& b, MeshData& m) {
+    // The U standing from the body's top (0.14 below the shackle's origin) into its arc.
+    std::vector<Vec3> path;
+    path.push_back({-0.05f, -0.14f, 0});
+    path.push_back({-0.05f, -0.07f, 0});
+    for (int i = 1; i < 12; ++i) {
+        const float a = kPi - kPi * i / 12;
+        path.push_back({0.05f * std::cos(a), -0.07f + 0.05f * std::sin(a), 0});
+    }
+    path.push_back({0.05f, -0.07f, 0});
+    path.push_back({0.05f, -0.14f, 0});
+    b.sweep(path, 0.011f, 8);
+    (void)m;
+}
+
+void screwPlate(MeshBuilder& b, MeshData&) {
+    // A brass rim lock: a box on the door with a screw at each corner and a keyhole, alike from both sides.
+    b.bevelBox({0, 0, 0}, {0.2f, 0.26f, 0.09f}, 0.01f);
+    for (float z : {-1.f, 1.f}) {
+        for (float x : {-0.075f, 0.075f})
+            for (float y : {-0.1f, 0.1f}) {
+                b.lathe({x, y, z * 0.045f}, {0, 0, z}, {{0, 0}, {0.011f, 0.0f}, {0.011f, 0.003f}, {0.008f, 0.006f}, {0, 0.007f}}, 10);
+                b.box({x, y, z * 0.0515f}, {0.018f, 0.003f, 0.002f}, Mat3::rotZ(x * y > 0 ? 35 : -50));  // the slot
+            }
+        b.ellipsoid({0, 0.02f, z * 0.046f}, {0.018f, 0.018f, 0.004f}, 10, 4);
+        b.box({0, -0.005f, z * 0.046f}, {0.01f, 0.03f, 0.006f});
+    }
+}
+
+struct Entry {
+    const char* name;
+    void (*build)(MeshBuilder&, MeshData&);
+};
+
+const Entry kMeshes[] = {
+    {"cube", cube},
+    {"cylinder", cylinder},
+    {"sphere", sphere},
+    {"quad", quad},
+    {"room walls", roomWalls},
+    {"bulb", bulb},
+    {"key", key},
+    {"hammer", hammer},
+    {"screwdriver", screwdriver},
+    {"letter", letter},
+    {"battery", battery},
+    {"flashlight", flashlight},
+    {"hand", handModel},
+    {"monster", monster},
+    {"boy", boy},
+    {"ghost", ghost},
+    {"table", table},
+    {"side table", sideTable},
+    {"bed", bed},
+    {"wardrobe", wardrobe},
+    {"wardrobe door", wardrobeDoor},
+    {"drawers", drawers},
+    {"drawer", drawer},
+    {"chest", chest},
+    {"door", door},
+    {"padlock", padlock},
+    {"shackle", shackle},
+    {"screw plate", screwPlate},
+};
+
+const Entry* findEntry(std::string_view name) {
+    for (const Entry& e : kMeshes)
+        if (name == e.name) return &e;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<MeshData> buildMesh(std::string_view name) {
+    const Entry* e = findEntry(name);
+    if (!e) return std::nullopt;
+    MeshData m;
+    MeshBuilder b(m);
+    e->build(b, m);
+    b.finish();
+    return m;
+}
+
+bool meshKnown(std::string_view name) { return findEntry(name) != nullptr; }
+
+const std::vector<std::string>& knownMeshNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const Entry& e : kMeshes) out.emplace_back(e.name);
+        return out;
+    }();
+    return names;
+}
+
+}  // namespace fk::render

@@ -1,0 +1,1290 @@
+#include "platform/render/renderer.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/kits/interaction_kit.hpp"
+#include "platform/render/assets/assets.hpp"
+#include "platform/render/gl.hpp"
+#include "platform/render/mat4.hpp"
+#include "platform/render/shaders.hpp"
+#include "platform/kits/screen_taps.hpp"
+#include "platform/kits/touch_controls.hpp"
+
+namespace fk::render {
+
+namespace {
+
+// ---- the look of the house ---------------------------------------------------
+constexpr float ambientLevel = 0.0025f;              // linear: almost nothing outside the lights
+constexpr Vec3 ambientTint{0.75f, 0.85f, 1.15f};     // a cold night
+constexpr Vec3 fogColour{0.0004f, 0.0005f, 0.0008f};  // linear; the dark the beam fades into
+constexpr float fogDensity = 0.085f;
+constexpr float exposure = 1.6f;
+constexpr float bulbStrength = 0.12f;
+constexpr float beamStrength = 1.8f;   // the flashlight carries the picture  // the house's old bulbs glow more than they light
+constexpr float spotSoftEdge = 0.72f;  // the inner, full-strength cone as a share of the outer angle
+constexpr float lowBattery = 20;       // per cent below which the beam weakens
+constexpr int shadowSize = 1024;
+constexpr int maxPointLights = 8;
+constexpr int particlesPerSystem = 28;
+constexpr int atlasSize = 2048;
+
+float srgbToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+Vec3 linear(const Color& c) { return {srgbToLinear(c.r), srgbToLinear(c.g), srgbToLinear(c.b)}; }
+
+// A small, stable hash for per-particle and per-frame noise.
+float hash01(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return static_cast<float>(x & 0xffffff) / static_cast<float>(0x1000000);
+}
+
+bool isPrimitive(std::string_view mesh) {
+    return mesh == "cube" || mesh == "cylinder" || mesh == "sphere" || mesh == "plane" || mesh == "quad" ||
+           mesh == "room walls";
+}
+
+struct Segment {
+    uint32_t first = 0, count = 0;
+    int part = -1;  // -1: moves with the whole mesh only
+};
+
+struct GpuMesh {
+    std::string name;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    MeshData data;  // kept for the poses
+    std::vector<Segment> segments;
+    bool primitive = false;
+};
+
+// One mesh renderer's share of a frame: a segment of its mesh with a world matrix.
+struct Draw {
+    uint64_t key;  // transparent, mesh, segment, material: the order of the batches
+    float rows[12];
+    float tint[4];
+};
+
+struct Batch {
+    uint32_t firstInstance, instanceCount;
+    int mesh, segment, material;
+    bool transparent;
+};
+
+struct Particle {
+    float x, y, z, u, v, r, g, b, a;
+};
+
+struct UiVertex {
+    float x, y, u, v, r, g, b, a, mode, grey;
+};
+
+struct AtlasSlot {
+    float u0, v0, u1, v1;
+    int aspectBucket;
+};
+
+struct AnimationRecord {
+    std::string state;
+    int playCount = -1;
+    double startedAt = 0;
+    Vec3 lastPosition{};
+    double lastTime = -1;
+    float speed = 0;
+};
+
+struct TextRecord {
+    std::string text;
+    int fontSize = -1;
+    float width = -1, height = -1;
+    float pixelHeight = 0;
+    TextLayout layout;
+};
+
+struct LightSet {
+    bool spotOn = false;
+    Vec3 spotPosition{}, spotDirection{0, 0, 1}, spotColour{};
+    float spotCosOuter = 1, spotCosInner = 1, spotRange = 1, spotAngle = 30;
+    Quat spotRotation{};
+    int pointCount = 0;
+    float pointPositions[maxPointLights * 4];
+    float pointColours[maxPointLights * 3];
+    Vec3 sunDirection{0, -1, 0}, sunColour{};
+};
+
+GLint uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+
+}  // namespace
+
+struct Renderer::Impl {
+    // Programs.
+    GLuint lit = 0, depth = 0, sprite = 0, particle = 0, line = 0, interface = 0, overlay = 0;
+    struct {
+        GLint viewProjection, shadowMatrix, boxUv, baseColor, secondColor, pattern, variant, patternScale, roughness,
+            metallic, emissive, alpha, cameraPosition, ambient, fogColor, fogDensity, exposure, spotOn,
+            spotPosition, spotDirection, spotColor, spotCone, shadows, shadowMap, shadowTexel, pointCount,
+            pointPositions, pointColors, sunDirection, sunColor;
+    } litU{};
+    GLint depthViewProjection = -1, spriteViewProjection = -1, spriteColor = -1, spriteSampler = -1;
+    GLint particleViewProjection = -1, lineViewProjection = -1;
+    GLint uiScreen = -1, uiSprites = -1, uiFont = -1;
+    GLint overlayScreen = -1, overlaySeed = -1, overlayVignette = -1, overlayGrain = -1;
+
+    // Buffers kept from frame to frame.
+    GLuint instanceBuffer = 0;
+    std::size_t instanceCapacity = 0;
+    GLuint quadVao = 0, quadBuffer = 0;  // world sprites: four corners each draw
+    GLuint particleVao = 0, particleBuffer = 0;
+    GLuint lineVao = 0, lineBuffer = 0;
+    GLuint uiVao = 0, uiBuffer = 0;
+    std::size_t uiCapacity = 0, particleCapacity = 0, lineCapacity = 0;
+    GLuint emptyVao = 0;
+    // Two shadow maps: a frame draws one and samples the other, drawn the frame
+    // before, so it never waits for the map it is drawing (a software GPU
+    // would otherwise finish the shadow pass inside the draw call).
+    GLuint shadowFramebuffers[2] = {}, shadowTextures[2] = {};
+    Mat4 shadowMatrices[2];
+    bool shadowDrawn[2] = {};
+    int shadowDrawing = 0;
+    GLuint shadowTexture = 0;  // the one sampled this frame
+
+    // What the scene names, made once.
+    std::vector<GpuMesh> meshes;
+    std::unordered_map<std::string, int> meshByName;  // -1: no such mesh
+    std::vector<MaterialParams> materials;
+    std::unordered_map<std::string, int> materialByName;
+    std::unordered_map<std::string, GLuint> spriteTextures;  // world sprites, one texture each
+    std::unordered_map<std::string, std::vector<AtlasSlot>> atlasSlots;  // interface pictures
+    GLuint atlasTexture = 0, fontTexture = 0;
+    int shelfX = 0, shelfY = 0, shelfHeight = 0;
+    AtlasSlot whiteSlot{}, discSlot{}, ringSlot{};
+    std::optional<FontAtlas> font;
+    std::unordered_set<std::string> reported;
+
+    // Records keyed by the scene's components.
+    std::unordered_map<uint64_t, AnimationRecord> animations;
+    std::unordered_map<uint64_t, TextRecord> texts;
+
+    // Per-frame lists, kept.
+    std::vector<Draw> draws;
+    std::vector<Batch> batches;
+    std::vector<float> instanceData;
+    std::vector<Particle> particles;
+    std::vector<float> lineData;
+    std::vector<UiVertex> ui;
+    std::vector<GameObject*> canvases;
+    struct PointCandidate {
+        float distance;
+        Vec3 position, colour;
+        float range;
+    };
+    std::vector<PointCandidate> points;
+    std::array<std::string, maxCaptions> captions;
+    std::array<float, maxCaptions> captionAlpha{};
+    int captionCount = 0;
+    TextLayout captionLayout;
+
+    LightSet lights;
+    Mat4 viewProjection, shadowMatrix;
+    Vec3 cameraPosition{}, cameraRight{1, 0, 0}, cameraUp{0, 1, 0};
+    bool orthographic = false;
+    float orthographicSize = 5;
+    int drawCalls = 0;
+    int64_t triangles = 0;
+    uint32_t frame = 0;
+    uint64_t grainSeed = 0;  // the game's frame: a picture of the same frame is the same picture
+
+    bool build(std::string& error);
+    void reportOnce(const std::string& what);
+    int meshIndex(const std::string& name);
+    int materialIndex(const std::string& name);
+    GLuint spriteTexture(const Sprite& sprite);
+    AtlasSlot atlasSlot(const std::string& name, float width, float height);
+    bool place(int width, int height, AtlasSlot& slot, const uint8_t* rgba);
+
+    void gather(Engine& engine, Camera& camera, float aspect);
+    void gatherLights(Engine& engine);
+    void gatherParticles(Engine& engine);
+    void upload();
+    void drawShadows(uint64_t frameCount);
+    uint64_t shadowFrame = 0;
+    void drawScene(Engine& engine, bool debugLines);
+    void drawBatches(bool transparent);
+    void drawOverlay(int width, int height);
+    void drawInterface(Engine& engine, int width, int height);
+
+    void uiNode(Engine& engine, GameObject& object, const CanvasLayout& layout, bool greyed, bool isRoot);
+    void uiQuad(const Rect& r, const AtlasSlot& slot, const Color& colour, float mode, float grey);
+    void uiText(uint64_t id, const std::string& text, int fontSize, const Rect& box, const Color& colour, float scale,
+                float grey);
+    void uiLayout(const TextLayout& layout, float left, float top, float scale, const Color& colour, float grey);
+    void count(int64_t triangleCount) {
+        ++drawCalls;
+        triangles += triangleCount;
+    }
+};
+
+// ---- making things once -------------------------------------------------------
+
+namespace {
+
+GLuint makeTexture(int width, int height, GLenum format, const void* pixels, bool smooth) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const GLenum internal = format == GL_RED ? GL_R8 : GL_RGBA8;
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, smooth ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, smooth ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return t;
+}
+
+void setInstanceAttributes(std::size_t firstInstance) {
+    const std::size_t stride = sizeof(float) * 16;
+    for (int i = 0; i < 4; ++i) {
+        glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(firstInstance * stride + i * 4 * sizeof(float)));
+    }
+}
+
+}  // namespace
+
+bool Renderer::Impl::build(std::string& error) {
+    struct Entry {
+        GLuint* program;
+        ShaderSource source;
+    };
+    Entry entries[] = {{&lit, litShader()},           {&depth, depthShader()},
+                       {&sprite, spriteShader()},     {&particle, particleShader()},
+                       {&line, lineShader()},         {&interface, interfaceShader()},
+                       {&overlay, overlayShader()}};
+    for (Entry& e : entries) {
+        *e.program = buildProgram(e.source, error);
+        if (!*e.program) return false;
+    }
+    litU = {uniform(lit, "uViewProjection"), uniform(lit, "uShadowMatrix"), uniform(lit, "uBoxUv"),
+            uniform(lit, "uBaseColor"), uniform(lit, "uSecondColor"), uniform(lit, "uPattern"), uniform(lit, "uVariant"),
+            uniform(lit, "uPatternScale"), uniform(lit, "uRoughness"), uniform(lit, "uMetallic"),
+            uniform(lit, "uEmissive"), uniform(lit, "uAlpha"), uniform(lit, "uCameraPosition"),
+            uniform(lit, "uAmbient"), uniform(lit, "uFogColor"), uniform(lit, "uFogDensity"),
+            uniform(lit, "uExposure"), uniform(lit, "uSpotOn"), uniform(lit, "uSpotPosition"),
+            uniform(lit, "uSpotDirection"), uniform(lit, "uSpotColor"), uniform(lit, "uSpotCone"),
+            uniform(lit, "uShadows"), uniform(lit, "uShadowMap"), uniform(lit, "uShadowTexel"),
+            uniform(lit, "uPointCount"), uniform(lit, "uPointPositions"), uniform(lit, "uPointColors"),
+            uniform(lit, "uSunDirection"), uniform(lit, "uSunColor")};
+    depthViewProjection = uniform(depth, "uViewProjection");
+    spriteViewProjection = uniform(sprite, "uViewProjection");
+    spriteColor = uniform(sprite, "uColor");
+    spriteSampler = uniform(sprite, "uTexture");
+    particleViewProjection = uniform(particle, "uViewProjection");
+    lineViewProjection = uniform(line, "uViewProjection");
+    uiScreen = uniform(interface, "uScreen");
+    uiSprites = uniform(interface, "uSprites");
+    uiFont = uniform(interface, "uFont");
+    overlayScreen = uniform(overlay, "uScreen");
+    overlaySeed = uniform(overlay, "uSeed");
+    overlayVignette = uniform(overlay, "uVignette");
+    overlayGrain = uniform(overlay, "uGrain");
+
+    glGenBuffers(1, &instanceBuffer);
+
+    // World sprites: one quad, corners and texture coordinates rewritten per draw.
+    glGenVertexArrays(1, &quadVao);
+    glGenBuffers(1, &quadBuffer);
+    glBindVertexArray(quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(float) * 5 * 4, nullptr, GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(float) * 5, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(float) * 5, reinterpret_cast<const void*>(sizeof(float) * 3));
+
+    glGenVertexArrays(1, &particleVao);
+    glGenBuffers(1, &particleBuffer);
+    glBindVertexArray(particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Particle), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Particle), reinterpret_cast<const void*>(sizeof(float) * 3));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Particle), reinterpret_cast<const void*>(sizeof(float) * 5));
+
+    glGenVertexArrays(1, &lineVao);
+    glGenBuffers(1, &lineBuffer);
+    glBindVertexArray(lineVao);
+    glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(float) * 7, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(float) * 7, reinterpret_cast<const void*>(sizeof(float) * 3));
+
+    glGenVertexArrays(1, &uiVao);
+    glGenBuffers(1, &uiBuffer);
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiBuffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<const void*>(sizeof(float) * 2));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<const void*>(sizeof(float) * 4));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<const void*>(sizeof(float) * 8));
+
+    glGenVertexArrays(1, &emptyVao);
+    glBindVertexArray(0);
+
+    // The spot light's shadow maps.
+    bool shadowsReady = true;
+    for (int i = 0; i < 2; ++i) {
+    glGenTextures(1, &shadowTextures[i]);
+    glBindTexture(GL_TEXTURE_2D, shadowTextures[i]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFramebuffers[i]);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffers[i]);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTextures[i], 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    shadowsReady = shadowsReady && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    shadowTexture = shadowTextures[0];
+    if (!shadowsReady) {
+        error = "the shadow map's framebuffer is not complete on this OpenGL ES driver";
+        return false;
+    }
+
+    // The interface's pictures share one atlas; its first cells are a white
+    // pixel for plain rectangles, a disc and a ring for the joystick.
+    std::vector<uint8_t> blank(static_cast<std::size_t>(atlasSize) * atlasSize * 4, 0);
+    atlasTexture = makeTexture(atlasSize, atlasSize, GL_RGBA, blank.data(), true);
+    const uint8_t white[4 * 4 * 4] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                      255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                      255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                      255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    place(4, 4, whiteSlot, white);
+    whiteSlot = {whiteSlot.u0 + 1.5f / atlasSize, whiteSlot.v0 + 1.5f / atlasSize, whiteSlot.u1 - 1.5f / atlasSize,
+                 whiteSlot.v1 - 1.5f / atlasSize, 0};
+    constexpr int discSize = 96;
+    std::vector<uint8_t> disc(discSize * discSize * 4), ring(discSize * discSize * 4);
+    for (int y = 0; y < discSize; ++y)
+        for (int x = 0; x < discSize; ++x) {
+            const float dx = (x + 0.5f) / discSize * 2 - 1, dy = (y + 0.5f) / discSize * 2 - 1;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const float edge = std::clamp((1 - r) * discSize * 0.5f, 0.0f, 1.0f);
+            const float shade = 1 - 0.25f * r;
+            uint8_t* d = &disc[(y * discSize + x) * 4];
+            d[0] = d[1] = d[2] = static_cast<uint8_t>(255 * shade);
+            d[3] = static_cast<uint8_t>(255 * edge);
+            const float band = std::clamp((0.06f - std::abs(r - 0.9f)) * discSize * 0.5f, 0.0f, 1.0f);
+            uint8_t* g = &ring[(y * discSize + x) * 4];
+            g[0] = g[1] = g[2] = 255;
+            g[3] = static_cast<uint8_t>(255 * std::max(band, edge * 0.18f));
+        }
+    place(discSize, discSize, discSlot, disc.data());
+    place(discSize, discSize, ringSlot, ring.data());
+
+    font = FontAtlas::bake(48);
+    if (font) {
+        fontTexture = makeTexture(font->width(), font->height(), GL_RED, font->pixels().data(), true);
+    } else {
+        const uint8_t none8 = 0;
+        fontTexture = makeTexture(1, 1, GL_RED, &none8, false);
+        std::fprintf(stderr, "render: the built-in font could not be read; texts are not drawn\n");
+    }
+
+    draws.reserve(1024);
+    batches.reserve(256);
+    instanceData.reserve(1024 * 16);
+    particles.reserve(64 * particlesPerSystem * 6);
+    lineData.reserve(1024 * 14);
+    ui.reserve(16384);
+    canvases.reserve(32);
+    points.reserve(64);
+    for (auto& c : captions) c.reserve(256);
+    return true;
+}
+
+void Renderer::Impl::reportOnce(const std::string& what) {
+    if (reported.insert(what).second) std::fprintf(stderr, "render: %s\n", what.c_str());
+}
+
+int Renderer::Impl::meshIndex(const std::string& name) {
+    if (auto it = meshByName.find(name); it != meshByName.end()) return it->second;
+    std::optional<MeshData> data = buildMesh(name);
+    if (!data || data->indices.empty()) {
+        reportOnce("no mesh is named \"" + name + "\"");
+        meshByName.emplace(name, -1);
+        return -1;
+    }
+    GpuMesh mesh;
+    mesh.name = name;
+    mesh.primitive = isPrimitive(name);
+    glGenVertexArrays(1, &mesh.vao);
+    glGenBuffers(1, &mesh.vbo);
+    glGenBuffers(1, &mesh.ibo);
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
+    static_assert(sizeof(Vertex) == sizeof(float) * 8);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->vertices.size() * sizeof(Vertex)),
+                 data->vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(sizeof(float) * 3));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(sizeof(float) * 6));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->indices.size() * sizeof(uint32_t)),
+                 data->indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    for (int i = 0; i < 4; ++i) {
+        glEnableVertexAttribArray(3 + i);
+        glVertexAttribDivisor(3 + i, 1);
+    }
+    setInstanceAttributes(0);
+    glBindVertexArray(0);
+
+    // The parts, in index order, and the stretches between them that move with the whole.
+    std::vector<int> order;
+    for (std::size_t i = 0; i < data->parts.size() && i < static_cast<std::size_t>(kMaxMeshParts); ++i)
+        order.push_back(static_cast<int>(i));
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return data->parts[a].firstIndex < data->parts[b].firstIndex; });
+    uint32_t at = 0;
+    const uint32_t total = static_cast<uint32_t>(data->indices.size());
+    for (int p : order) {
+        const MeshPart& part = data->parts[p];
+        if (part.firstIndex > at) mesh.segments.push_back({at, part.firstIndex - at, -1});
+        mesh.segments.push_back({part.firstIndex, std::min(part.indexCount, total - part.firstIndex), p});
+        at = std::max(at, part.firstIndex + part.indexCount);
+    }
+    if (at < total) mesh.segments.push_back({at, total - at, -1});
+    mesh.data = std::move(*data);
+    meshes.push_back(std::move(mesh));
+    const int index = static_cast<int>(meshes.size()) - 1;
+    meshByName.emplace(name, index);
+    return index;
+}
+
+int Renderer::Impl::materialIndex(const std::string& name) {
+    if (auto it = materialByName.find(name); it != materialByName.end()) return it->second;
+    std::optional<MaterialParams> params = materialFor(name);
+    if (!params) {
+        reportOnce("no material is named \"" + name + "\"");
+        params = MaterialParams{};
+    }
+    materials.push_back(*params);
+    const int index = static_cast<int>(materials.size()) - 1;
+    materialByName.emplace(name, index);
+    return index;
+}
+
+GLuint Renderer::Impl::spriteTexture(const Sprite& s) {
+    if (auto it = spriteTextures.find(s.name); it != spriteTextures.end()) return it->second;
+    const float aspect = s.height > 0 ? s.width / s.height : 1;
+    const int h = 720, w = std::clamp(static_cast<int>(std::lround(h * aspect)), 16, 2048);
+    GLuint texture = 0;
+    if (std::optional<render::Image> picture = drawSprite(s.name, w, h)) {
+        texture = makeTexture(picture->width, picture->height, GL_RGBA, picture->rgba.data(), true);
+    } else {
+        reportOnce("no sprite is named \"" + s.name + "\"");
+    }
+    spriteTextures.emplace(s.name, texture);
+    return texture;
+}
+
+// Shelf packing: pictures are laid in rows of the atlas, left to right.
+bool Renderer::Impl::place(int width, int height, AtlasSlot& slot, const uint8_t* rgba) {
+    constexpr int pad = 2;
+    if (shelfX + width + pad > atlasSize) {
+        shelfX = 0;
+        shelfY += shelfHeight + pad;
+        shelfHeight = 0;
+    }
+    if (shelfY + height + pad > atlasSize || width + pad > atlasSize) return false;
+    glBindTexture(GL_TEXTURE_2D, atlasTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, shelfX, shelfY, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    const float inset = 0.5f;  // sample inside the cell's edge pixels
+    slot = {(shelfX + inset) / atlasSize, (shelfY + inset) / atlasSize, (shelfX + width - inset) / atlasSize,
+            (shelfY + height - inset) / atlasSize, 0};
+    shelfX += width + pad;
+    shelfHeight = std::max(shelfHeight, height);
+    return true;
+}
+
+// A picture drawn at the size and shape it shows at: the same sprite on
+// rectangles of another shape gets a drawing of its own (a long button and a
+// square one keep round corners alike).
+AtlasSlot Renderer::Impl::atlasSlot(const std::string& name, float width, float height) {
+    const float aspect = std::clamp(height > 0 ? width / height : 1, 0.1f, 10.0f);
+    const int bucket = static_cast<int>(std::lround(std::log2(aspect) * 4));
+    auto& slots = atlasSlots[name];
+    for (const AtlasSlot& s : slots)
+        if (s.aspectBucket == bucket) return s;
+    const float shown = std::exp2(bucket / 4.0f);
+    int ph = std::clamp(static_cast<int>(height * 0.75f), 24, 384);
+    int pw = static_cast<int>(std::lround(ph * shown));
+    if (pw > 768) {
+        pw = 768;
+        ph = std::max(8, static_cast<int>(pw / shown));
+    }
+    AtlasSlot slot = whiteSlot;
+    if (std::optional<render::Image> picture = drawSprite(name, pw, ph)) {
+        if (!place(picture->width, picture->height, slot, picture->rgba.data())) {
+            reportOnce("the interface atlas is full; \"" + name + "\" shows as a plain rectangle");
+            slot = whiteSlot;
+        }
+    } else {
+        reportOnce("no sprite is named \"" + name + "\"");
+    }
+    slot.aspectBucket = bucket;
+    slots.push_back(slot);
+    return slot;
+}
+
+// ---- reading the scene -----------------------------------------------------------
+
+namespace {
+
+void putRows(const Affine& a, float* rows) {
+    for (int r = 0; r < 3; ++r) {
+        rows[r * 4 + 0] = a.row[r].x;
+        rows[r * 4 + 1] = a.row[r].y;
+        rows[r * 4 + 2] = a.row[r].z;
+        rows[r * 4 + 3] = a.offset[r];
+    }
+}
+
+Affine poseMap(const PartPose& pose, Vec3 pivot, Vec3 axis) {
+    return translation(pose.offset).after(turnAbout(pivot, normalized(axis), pose.angle));
+}
+
+// Batches by mesh, segment and material; within one, nearest first, so the
+// depth test spares the shading of what stands behind.
+constexpr uint64_t depthBits = 12;
+uint64_t drawKey(bool transparent, int mesh, int segment, int material, float distance) {
+    const uint64_t depth = static_cast<uint64_t>(std::clamp(distance * 32.0f, 0.0f, 4095.0f));
+    return (static_cast<uint64_t>(transparent) << 62) | (static_cast<uint64_t>(mesh) << 46) |
+           (static_cast<uint64_t>(segment) << 34) | (static_cast<uint64_t>(material) << depthBits) | depth;
+}
+uint64_t batchOf(uint64_t key) { return key >> depthBits; }
+
+// The six planes of a view-projection (x, y, z and w of each), pointing in.
+struct Frustum {
+    float planes[6][4];
+    explicit Frustum(const Mat4& m) {
+        for (int i = 0; i < 3; ++i)
+            for (int sign = 0; sign < 2; ++sign) {
+                float* p = planes[i * 2 + sign];
+                for (int c = 0; c < 4; ++c) p[c] = m.at(3, c) + (sign ? -1.0f : 1.0f) * m.at(i, c);
+            }
+    }
+    // Whether a sphere reaches inside.
+    bool sees(Vec3 c, float radius) const {
+        for (const auto& p : planes) {
+            const float n = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -radius * n) return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
+    const GameObject& eye = camera.gameObject();
+    cameraPosition = eye.position();
+    const Quat eyeRotation = eye.rotation();
+    cameraRight = eyeRotation * Vec3{1, 0, 0};
+    cameraUp = eyeRotation * Vec3{0, 1, 0};
+    orthographic = camera.orthographic;
+    orthographicSize = camera.orthographicSize;
+    const Mat4 projection = camera.orthographic
+                                ? render::orthographic(camera.orthographicSize, aspect, camera.nearClip, camera.farClip)
+                                : perspective(camera.fieldOfView, aspect, camera.nearClip, camera.farClip);
+    viewProjection = projection * fromAffine(viewOf(eyeRotation, cameraPosition));
+
+    // The lights first: what neither the eye nor the beam sees is not drawn.
+    gatherLights(engine);
+    const Frustum eyeSees(viewProjection);
+    const Frustum beamSees(shadowMatrix);
+    draws.clear();
+    const double now = engine.time();
+    engine.scene().forEachEnabled<MeshRenderer>([&](MeshRenderer& renderer) {
+        const int m = meshIndex(renderer.mesh);
+        if (m < 0) return;
+        const int material = materialIndex(renderer.material);
+        GpuMesh& mesh = meshes[m];
+        GameObject& object = renderer.gameObject();
+        Affine world = object.localToWorld();
+        // A primitive on a box takes the box's size: the houses give walls
+        // and floors their extent through their colliders.
+        if (mesh.primitive) {
+            if (const BoxCollider* box = object.getComponent<BoxCollider>(); box && object.localScale() == Vec3{1, 1, 1})
+                world = world.after(translation(box->center)).after(scaling(box->size));
+        }
+        {
+            const Vec3 lo = mesh.data.boundsMin, hi = mesh.data.boundsMax;
+            const Vec3 centre = world.apply((lo + hi) * 0.5f);
+            const float stretch = std::max({length(world.row[0]), length(world.row[1]), length(world.row[2])}) * 1.8f;
+            const float radius = length(hi - lo) * 0.5f * stretch + 0.5f;  // room for a pose's reach
+            if (!eyeSees.sees(centre, radius) && !(lights.spotOn && beamSees.sees(centre, radius))) return;
+        }
+        const MaterialParams& params = materials[material];
+        const bool transparent = params.alpha < 0.99f || renderer.color.a < 0.99f;
+        const Vec3 tint = linear(renderer.color);
+
+        Pose pose;
+        bool posed = false;
+        if (const Animator* animator = object.getComponent<Animator>(); animator && animator->enabled) {
+            AnimationRecord& record = animations[animator->id()];
+            if (record.playCount != animator->playCount() || record.state != animator->currentState()) {
+                record.playCount = animator->playCount();
+                record.state = animator->currentState();
+            }
+            record.startedAt = animator->stateStartedAt();
+            // How fast it goes: a walk taken at a run is played faster.
+            const Vec3 position = object.position();
+            if (record.lastTime >= 0 && now > record.lastTime) {
+                const float moved = length(position - record.lastPosition) / static_cast<float>(now - record.lastTime);
+                record.speed += (moved - record.speed) * 0.2f;
+            }
+            record.lastPosition = position;
+            record.lastTime = now;
+            float seconds = static_cast<float>(now - record.startedAt);
+            if (record.state == "Walk" && record.speed > 1.6f) seconds *= std::min(2.2f, record.speed / 1.2f);
+            if (!record.state.empty()) {
+                pose = poseAt(mesh.name, mesh.data, record.state, seconds);
+                posed = true;
+            }
+        }
+        const Affine root = posed ? world.after(poseMap(pose.root, pose.rootPivot, pose.rootAxis)) : world;
+        const float away = distance(world.offset, cameraPosition);
+        for (std::size_t s = 0; s < mesh.segments.size(); ++s) {
+            const Segment& segment = mesh.segments[s];
+            Draw draw;
+            draw.key = drawKey(transparent, m, static_cast<int>(s), material, away);
+            if (posed && segment.part >= 0) {
+                const MeshPart& part = mesh.data.parts[segment.part];
+                putRows(root.after(poseMap(pose.parts[segment.part], part.pivot, part.axis)), draw.rows);
+            } else {
+                putRows(root, draw.rows);
+            }
+            draw.tint[0] = tint.x;
+            draw.tint[1] = tint.y;
+            draw.tint[2] = tint.z;
+            draw.tint[3] = renderer.color.a;
+            draws.push_back(draw);
+        }
+    });
+    std::sort(draws.begin(), draws.end(), [](const Draw& a, const Draw& b) { return a.key < b.key; });
+
+    batches.clear();
+    instanceData.clear();
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        const Draw& d = draws[i];
+        instanceData.insert(instanceData.end(), d.rows, d.rows + 12);
+        instanceData.insert(instanceData.end(), d.tint, d.tint + 4);
+        if (i > 0 && batchOf(draws[i - 1].key) == batchOf(d.key)) {
+            ++batches.back().instanceCount;
+            continue;
+        }
+        batches.push_back({static_cast<uint32_t>(i), 1, static_cast<int>((d.key >> 46) & 0xffff),
+                           static_cast<int>((d.key >> 34) & 0xfff), static_cast<int>((d.key >> depthBits) & 0x3fffff),
+                           ((d.key >> 62) & 1) != 0});
+    }
+    gatherParticles(engine);
+}
+
+void Renderer::Impl::gatherLights(Engine& engine) {
+    LightSet& l = lights;
+    l.spotOn = false;
+    l.sunColour = {};
+    l.pointCount = 0;
+    points.clear();
+    bool sun = false;
+    engine.scene().forEachEnabled<Light>([&](Light& light) {
+        const GameObject& o = light.gameObject();
+        const Vec3 colour = linear(light.color) * light.intensity;
+        switch (light.kind) {
+        case Light::Kind::Spot:
+            if (l.spotOn) return;
+            l.spotOn = true;
+            l.spotPosition = o.position();
+            l.spotRotation = o.rotation();
+            l.spotDirection = normalized(o.forward());
+            l.spotColour = colour * beamStrength;
+            l.spotAngle = std::clamp(light.spotAngle, 1.0f, 170.0f);
+            l.spotCosOuter = std::cos(l.spotAngle * 0.5f * 3.14159265f / 180);
+            l.spotCosInner = std::cos(l.spotAngle * 0.5f * spotSoftEdge * 3.14159265f / 180);
+            l.spotRange = std::max(light.range, 0.1f);
+            break;
+        case Light::Kind::Point:
+            points.push_back({distance(o.position(), cameraPosition) - light.range, o.position(), colour * bulbStrength,
+                              std::max(light.range, 0.1f)});
+            break;
+        case Light::Kind::Directional:
+            if (sun) return;
+            sun = true;
+            l.sunDirection = normalized(o.forward());
+            // The moon through the windows: a trace, not a day.
+            l.sunColour = colour * 0.015f;
+            break;
+        }
+    });
+    // The flashlight weakens as the battery empties, and flickers near the end.
+    if (l.spotOn) {
+        const float life = static_cast<float>(kit::state(engine).batteryLife);
+        if (life < lowBattery) {
+            float strength = 0.25f + 0.75f * std::max(life, 0.0f) / lowBattery;
+            if (life < lowBattery / 2) {
+                const float t = static_cast<float>(engine.time());
+                strength *= 0.8f + 0.2f * std::sin(t * 23.0f) * std::sin(t * 7.3f);
+            }
+            l.spotColour = l.spotColour * strength;
+        }
+    }
+    // The bulbs nearest the eye, as many as the shader takes.
+    const std::size_t keep = std::min<std::size_t>(points.size(), maxPointLights);
+    std::partial_sort(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(keep), points.end(),
+                      [](const PointCandidate& a, const PointCandidate& b) { return a.distance < b.distance; });
+    for (std::size_t i = 0; i < keep; ++i) {
+        const PointCandidate& p = points[i];
+        l.pointPositions[i * 4 + 0] = p.position.x;
+        l.pointPositions[i * 4 + 1] = p.position.y;
+        l.pointPositions[i * 4 + 2] = p.position.z;
+        l.pointPositions[i * 4 + 3] = p.range;
+        l.pointColours[i * 3 + 0] = p.colour.x;
+        l.pointColours[i * 3 + 1] = p.colour.y;
+        l.pointColours[i * 3 + 2] = p.colour.z;
+    }
+    l.pointCount = static_cast<int>(keep);
+    if (l.spotOn) {
+        const Mat4 projection = perspective(std::min(l.spotAngle * 1.1f, 170.0f), 1, 0.25f, l.spotRange);
+        shadowMatrix = projection * fromAffine(viewOf(l.spotRotation, l.spotPosition));
+    }
+}
+
+// Sparkles and dust: each playing system is a cloud of glowing points that
+// rise, drift and fade, drawn as quads facing the camera.
+void Renderer::Impl::gatherParticles(Engine& engine) {
+    particles.clear();
+    const float t = static_cast<float>(engine.time());
+    const float spread = orthographic ? orthographicSize * 0.12f : 0.35f;
+    const float size = orthographic ? orthographicSize * 0.018f : 0.035f;
+    uint32_t system = 0;
+    engine.scene().forEachEnabled<ParticleSystem>([&](ParticleSystem& ps) {
+        ++system;
+        if (!ps.isPlaying()) return;
+        const Vec3 centre = ps.gameObject().position();
+        for (int i = 0; i < particlesPerSystem; ++i) {
+            const uint32_t seed = system * 977u + static_cast<uint32_t>(i) * 131u;
+            const float period = 1.2f + 1.6f * hash01(seed);
+            const float age = std::fmod(t + period * hash01(seed + 1), period) / period;  // 0..1
+            const float angle = 6.2831853f * hash01(seed + 2);
+            const float radius = spread * (0.3f + 0.7f * hash01(seed + 3));
+            const Vec3 offset{std::cos(angle) * radius, (age - 0.5f) * spread * 1.2f,
+                              std::sin(angle) * radius * (orthographic ? 0.0f : 1.0f)};
+            const Vec3 p = centre + cameraRight * offset.x + cameraUp * offset.y + Vec3{0, 0, offset.z};
+            const float fade = std::sin(age * 3.14159265f);
+            const float s = size * (0.6f + 0.8f * hash01(seed + 4));
+            const float warm = hash01(seed + 5);
+            const float r = 1.0f, g = 0.78f + 0.2f * warm, b = 0.45f + 0.4f * warm, a = fade * 0.9f;
+            const Vec3 rx = cameraRight * s, uy = cameraUp * s;
+            const Vec3 c00 = p - rx - uy, c10 = p + rx - uy, c01 = p - rx + uy, c11 = p + rx + uy;
+            particles.push_back({c00.x, c00.y, c00.z, 0, 0, r, g, b, a});
+            particles.push_back({c10.x, c10.y, c10.z, 1, 0, r, g, b, a});
+            particles.push_back({c11.x, c11.y, c11.z, 1, 1, r, g, b, a});
+            particles.push_back({c00.x, c00.y, c00.z, 0, 0, r, g, b, a});
+            particles.push_back({c11.x, c11.y, c11.z, 1, 1, r, g, b, a});
+            particles.push_back({c01.x, c01.y, c01.z, 0, 1, r, g, b, a});
+        }
+    });
+}
+
+// ---- drawing -----------------------------------------------------------------------
+
+namespace {
+
+// Grows a GPU buffer only when a frame needs more than it holds.
+void uploadGrowing(GLuint buffer, std::size_t& capacity, const void* data, std::size_t bytes) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    if (bytes > capacity) {
+        capacity = std::max(bytes, capacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+}  // namespace
+
+void Renderer::Impl::upload() {
+    uploadGrowing(instanceBuffer, instanceCapacity, instanceData.data(), instanceData.size() * sizeof(float));
+}
+
+void Renderer::Impl::drawShadows(uint64_t frameCount) {
+    const int drawing = shadowDrawing, sampled = 1 - drawing;
+    shadowDrawing = sampled;
+    shadowMatrices[drawing] = shadowMatrix;
+    // The map drawn the frame before, unless there is none (the first frame,
+    // or a picture taken after frames that were not drawn).
+    const int use = shadowDrawn[sampled] && shadowFrame + 1 == frameCount ? sampled : drawing;
+    shadowFrame = frameCount;
+    shadowDrawn[drawing] = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffers[drawing]);
+    glViewport(0, 0, shadowSize, shadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(depth);
+    glUniformMatrix4fv(depthViewProjection, 1, GL_FALSE, shadowMatrix.m);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    // Batches of one mesh segment in different materials lie side by side
+    // in the instance list: the shadow draws them at once.
+    for (std::size_t i = 0; i < batches.size();) {
+        const Batch& first = batches[i];
+        if (first.transparent) break;
+        uint32_t instances = first.instanceCount;
+        std::size_t j = i + 1;
+        while (j < batches.size() && !batches[j].transparent && batches[j].mesh == first.mesh &&
+               batches[j].segment == first.segment) {
+            instances += batches[j].instanceCount;
+            ++j;
+        }
+        const GpuMesh& mesh = meshes[first.mesh];
+        const Segment& segment = mesh.segments[first.segment];
+        glBindVertexArray(mesh.vao);
+        setInstanceAttributes(first.firstInstance);
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(segment.count), GL_UNSIGNED_INT,
+                                reinterpret_cast<const void*>(segment.first * sizeof(uint32_t)),
+                                static_cast<GLsizei>(instances));
+        count(static_cast<int64_t>(segment.count / 3) * instances);
+        i = j;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    shadowTexture = shadowTextures[use];
+    shadowMatrix = shadowMatrices[use];
+}
+
+void Renderer::Impl::drawBatches(bool transparent) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    int boundMaterial = -1, boundMesh = -1;
+    for (const Batch& b : batches) {
+        if (b.transparent != transparent) continue;
+        const GpuMesh& mesh = meshes[b.mesh];
+        if (b.material != boundMaterial) {
+            const MaterialParams& p = materials[b.material];
+            glUniform3f(litU.baseColor, p.baseColor.x, p.baseColor.y, p.baseColor.z);
+            glUniform3f(litU.secondColor, p.secondColor.x, p.secondColor.y, p.secondColor.z);
+            glUniform1i(litU.pattern, static_cast<int>(p.pattern));
+            glUniform1i(litU.variant, p.variant);
+            glUniform1f(litU.patternScale, p.patternScale);
+            glUniform1f(litU.roughness, p.roughness);
+            glUniform1f(litU.metallic, p.metallic);
+            glUniform1f(litU.emissive, p.emissive);
+            glUniform1f(litU.alpha, p.alpha);
+            boundMaterial = b.material;
+        }
+        if (b.mesh != boundMesh) {
+            glBindVertexArray(mesh.vao);
+            glUniform1i(litU.boxUv, mesh.primitive ? 1 : 0);
+            boundMesh = b.mesh;
+        }
+        const Segment& segment = mesh.segments[b.segment];
+        setInstanceAttributes(b.firstInstance);
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(segment.count), GL_UNSIGNED_INT,
+                                reinterpret_cast<const void*>(segment.first * sizeof(uint32_t)),
+                                static_cast<GLsizei>(b.instanceCount));
+        count(static_cast<int64_t>(segment.count / 3) * b.instanceCount);
+    }
+}
+
+void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CW);  // the meshes wind clockwise seen from outside
+
+    glUseProgram(lit);
+    glUniformMatrix4fv(litU.viewProjection, 1, GL_FALSE, viewProjection.m);
+    glUniformMatrix4fv(litU.shadowMatrix, 1, GL_FALSE, shadowMatrix.m);
+    glUniform3f(litU.cameraPosition, cameraPosition.x, cameraPosition.y, cameraPosition.z);
+    const Vec3 ambient = ambientTint * ambientLevel;
+    glUniform3f(litU.ambient, ambient.x, ambient.y, ambient.z);
+    glUniform3f(litU.fogColor, fogColour.x, fogColour.y, fogColour.z);
+    glUniform1f(litU.fogDensity, orthographic ? 0.0f : fogDensity);
+    glUniform1f(litU.exposure, exposure);
+    const LightSet& l = lights;
+    glUniform1i(litU.spotOn, l.spotOn ? 1 : 0);
+    glUniform3f(litU.spotPosition, l.spotPosition.x, l.spotPosition.y, l.spotPosition.z);
+    glUniform3f(litU.spotDirection, l.spotDirection.x, l.spotDirection.y, l.spotDirection.z);
+    glUniform3f(litU.spotColor, l.spotColour.x, l.spotColour.y, l.spotColour.z);
+    glUniform3f(litU.spotCone, l.spotCosOuter, l.spotCosInner, l.spotRange);
+    glUniform1i(litU.shadows, l.spotOn ? 1 : 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glUniform1i(litU.shadowMap, 0);
+    glUniform1f(litU.shadowTexel, 1.0f / shadowSize);
+    glUniform1i(litU.pointCount, l.pointCount);
+    if (l.pointCount > 0) {
+        glUniform4fv(litU.pointPositions, l.pointCount, l.pointPositions);
+        glUniform3fv(litU.pointColors, l.pointCount, l.pointColours);
+    }
+    glUniform3f(litU.sunDirection, l.sunDirection.x, l.sunDirection.y, l.sunDirection.z);
+    glUniform3f(litU.sunColor, l.sunColour.x, l.sunColour.y, l.sunColour.z);
+    drawBatches(false);
+
+    // World sprites (the menus' painted backdrops), unlit, in their own colours.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(sprite);
+    glUniformMatrix4fv(spriteViewProjection, 1, GL_FALSE, viewProjection.m);
+    glUniform1i(spriteSampler, 0);
+    glBindVertexArray(quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+    engine.scene().forEachEnabled<SpriteRenderer>([&](SpriteRenderer& s) {
+        if (!s.sprite.valid()) return;
+        const GLuint texture = spriteTexture(s.sprite);
+        if (!texture) return;
+        const Affine& world = s.gameObject().localToWorld();
+        const float hx = s.sprite.width * 0.5f, hy = s.sprite.height * 0.5f;
+        const Vec3 a = world.apply({-hx, -hy, 0}), b = world.apply({hx, -hy, 0}), c = world.apply({-hx, hy, 0}),
+                   d = world.apply({hx, hy, 0});
+        const float quad[20] = {a.x, a.y, a.z, 0, 1, b.x, b.y, b.z, 1, 1, c.x, c.y, c.z, 0, 0, d.x, d.y, d.z, 1, 0};
+        glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(quad), quad);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glUniform4f(spriteColor, s.color.r, s.color.g, s.color.b, s.color.a);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        count(2);
+    });
+
+    // See-through surfaces (glass, the ghost) over what stands behind them.
+    glDepthMask(GL_FALSE);
+    glUseProgram(lit);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    drawBatches(true);
+
+    if (!particles.empty()) {
+        glBlendFunc(GL_ONE, GL_ONE);
+        glUseProgram(particle);
+        glUniformMatrix4fv(particleViewProjection, 1, GL_FALSE, viewProjection.m);
+        glBindVertexArray(particleVao);
+        uploadGrowing(particleBuffer, particleCapacity, particles.data(), particles.size() * sizeof(Particle));
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particles.size()));
+        count(static_cast<int64_t>(particles.size() / 3));
+    }
+
+    if (debugLines && !engine.debugLines().lines().empty()) {
+        lineData.clear();
+        for (const DebugLine& d : engine.debugLines().lines()) {
+            const float v[14] = {d.from.x, d.from.y, d.from.z, d.color.r, d.color.g, d.color.b, d.color.a,
+                                 d.to.x,   d.to.y,   d.to.z,   d.color.r, d.color.g, d.color.b, d.color.a};
+            lineData.insert(lineData.end(), v, v + 14);
+        }
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_DEPTH_TEST);
+        glUseProgram(line);
+        glUniformMatrix4fv(lineViewProjection, 1, GL_FALSE, viewProjection.m);
+        glBindVertexArray(lineVao);
+        uploadGrowing(lineBuffer, lineCapacity, lineData.data(), lineData.size() * sizeof(float));
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lineData.size() / 7));
+        count(0);
+    }
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::Impl::drawOverlay(int width, int height) {
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(overlay);
+    glUniform2f(overlayScreen, static_cast<float>(width), static_cast<float>(height));
+    glUniform1f(overlaySeed, static_cast<float>(grainSeed % 997));
+    glUniform1f(overlayVignette, 0.8f);
+    glUniform1f(overlayGrain, 0.03f);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    count(1);
+}
+
+// ---- the interface -------------------------------------------------------------------
+
+void Renderer::Impl::uiQuad(const Rect& r, const AtlasSlot& s, const Color& c, float mode, float grey) {
+    const UiVertex a{r.x0, r.y0, s.u0, s.v1, c.r, c.g, c.b, c.a, mode, grey};
+    const UiVertex b{r.x1, r.y0, s.u1, s.v1, c.r, c.g, c.b, c.a, mode, grey};
+    const UiVertex d{r.x0, r.y1, s.u0, s.v0, c.r, c.g, c.b, c.a, mode, grey};
+    const UiVertex e{r.x1, r.y1, s.u1, s.v0, c.r, c.g, c.b, c.a, mode, grey};
+    ui.push_back(a);
+    ui.push_back(b);
+    ui.push_back(e);
+    ui.push_back(a);
+    ui.push_back(e);
+    ui.push_back(d);
+}
+
+void Renderer::Impl::uiLayout(const TextLayout& layout, float left, float top, float scale, const Color& c,
+                              float grey) {
+    for (const GlyphQuad& q : layout.quads) {
+        const Rect r{left + q.x0 * scale, top - q.y1 * scale, left + q.x1 * scale, top - q.y0 * scale};
+        uiQuad(r, AtlasSlot{q.u0, q.v0, q.u1, q.v1, 0}, c, 1, grey);
+    }
+}
+
+// A text laid out once in layout pixels, again only when it or its box
+// changes; a text too tall for its box is laid out smaller.
+void Renderer::Impl::uiText(uint64_t id, const std::string& text, int fontSize, const Rect& box, const Color& c,
+                            float scale, float grey) {
+    if (!font || text.empty()) return;
+    TextRecord& record = texts[id];
+    const float width = (box.x1 - box.x0) / scale, height = (box.y1 - box.y0) / scale;
+    if (record.fontSize != fontSize || record.width != width || record.height != height || record.text != text) {
+        record.text = text;
+        record.fontSize = fontSize;
+        record.width = width;
+        record.height = height;
+        float size = static_cast<float>(std::max(fontSize, 1));
+        for (int tries = 0; tries < 8; ++tries) {
+            font->layout(text, size, width, TextAlign::Center, record.layout);
+            if (record.layout.height <= height * 1.05f && record.layout.width <= width * 1.02f) break;
+            size *= 0.88f;
+        }
+        record.pixelHeight = size;
+    }
+    // Lines are centred within the width they were laid out in, the block within the box.
+    const float left = (box.x0 + box.x1) / 2 - width * scale / 2;
+    const float top = (box.y0 + box.y1) / 2 + record.layout.height * scale / 2;
+    uiLayout(record.layout, left, top, scale, c, grey);
+}
+
+void Renderer::Impl::uiNode(Engine& engine, GameObject& object, const CanvasLayout& layout, bool greyed,
+                            bool isRoot) {
+    if (object.destroyed() || !object.activeSelf()) return;
+    if (!isRoot) {
+        if (const Canvas* canvas = object.getComponent<Canvas>(); canvas && !canvas->enabled) return;
+    }
+    const Button* button = object.getComponent<Button>();
+    if (button && button->enabled && !button->interactable) greyed = true;
+    const float grey = greyed ? 0.85f : 0.0f;
+    // A touch control shows only while its component is enabled.
+    const TouchButton* touchControl = object.getComponent<TouchButton>();
+    const TouchJoystick* joystick = object.getComponent<TouchJoystick>();
+    const bool hidden = (touchControl && !touchControl->enabled) || (joystick && !joystick->enabled);
+    std::optional<Rect> found = hidden ? std::nullopt : rectOf(object);
+    if (found) {
+        Rect r = layout.place(*found);
+        // A held control sinks a little and darkens.
+        bool pressed = false;
+        if (button && button->enabled && button->interactable && engine.input().held(touch::pointer)) {
+            pressed = r.contains(engine.input().axis("Pointer X"), engine.input().axis("Pointer Y"));
+        }
+        if (touchControl && touchControl->held()) pressed = true;
+        if (pressed) {
+            const float cx = r.centreX(), cy = r.centreY(), hw = (r.x1 - r.x0) * 0.47f, hh = (r.y1 - r.y0) * 0.47f;
+            r = {cx - hw, cy - hh, cx + hw, cy + hh};
+        }
+        const float shade = pressed ? 0.7f : 1.0f;
+        if (const fk::Image* image = object.getComponent<fk::Image>(); image && image->enabled) {
+            Color c = image->color;
+            c.r *= shade;
+            c.g *= shade;
+            c.b *= shade;
+            if (greyed) c.a *= 0.7f;
+            if (image->sprite.valid()) uiQuad(r, atlasSlot(image->sprite.name, found->x1 - found->x0, found->y1 - found->y0), c, 0, grey);
+            else uiQuad(r, whiteSlot, c, 0, grey);
+        }
+        if (joystick && joystick->shown()) {
+            // The knob follows the thumb.
+            const float radius = (r.x1 - r.x0) * 0.5f;
+            float x = engine.input().axis("Joystick X"), y = engine.input().axis("Joystick Y");
+            const float len = std::sqrt(x * x + y * y);
+            if (len > 1) {
+                x /= len;
+                y /= len;
+            }
+            const float cx = r.centreX() + x * radius * 0.55f, cy = r.centreY() + y * radius * 0.55f;
+            const float k = radius * 0.42f;
+            uiQuad({r.x0, r.y0, r.x1, r.y1}, ringSlot, Color{0.9f, 0.88f, 0.82f, 0.55f}, 0, 0);
+            uiQuad({cx - k, cy - k, cx + k, cy + k}, discSlot, Color{0.92f, 0.9f, 0.85f, 0.6f}, 0, 0);
+        }
+        if (const Slider* slider = object.getComponent<Slider>(); slider && slider->enabled) {
+            const float span = slider->maxValue - slider->minValue;
+            const float f = span != 0 ? std::clamp((slider->value - slider->minValue) / span, 0.0f, 1.0f) : 0;
+            const float h = (r.y1 - r.y0), pad = h * 0.18f;
+            uiQuad(r, whiteSlot, Color{0.06f, 0.055f, 0.05f, 0.85f}, 0, grey);
+            uiQuad({r.x0 + pad, r.y0 + pad, r.x0 + pad + (r.x1 - r.x0 - 2 * pad) * f, r.y1 - pad}, whiteSlot,
+                   Color{0.78f, 0.62f, 0.32f, 1}, 0, grey);
+        }
+        if (const Text* text = object.getComponent<Text>(); text && text->enabled) {
+            Color c = text->color;
+            if (greyed) c.a *= 0.6f;
+            uiText(text->id(), text->text, text->fontSize, r, c, layout.scale(), grey);
+        }
+    }
+    for (GameObject* child : object.children()) uiNode(engine, *child, layout, greyed, false);
+}
+
+void Renderer::Impl::drawInterface(Engine& engine, int width, int height) {
+    ui.clear();
+    const CanvasLayout layout{static_cast<float>(width), static_cast<float>(height)};
+    canvases.clear();
+    // The outermost shown canvases, in hierarchy order, then by sort order
+    // (an insertion sort keeps equal ones in order and allocates nothing).
+    struct Collect {
+        static void in(GameObject& o, std::vector<GameObject*>& out) {
+            if (o.destroyed() || !o.activeSelf()) return;
+            if (const Canvas* canvas = o.getComponent<Canvas>()) {
+                if (canvas->enabled) out.push_back(&o);
+                return;
+            }
+            for (GameObject* child : o.children()) in(*child, out);
+        }
+    };
+    for (const auto& object : engine.scene().objects())
+        if (!object->parent()) Collect::in(*object, canvases);
+    for (std::size_t i = 1; i < canvases.size(); ++i)
+        for (std::size_t j = i; j > 0 && canvases[j - 1]->getComponent<Canvas>()->sortOrder >
+                                             canvases[j]->getComponent<Canvas>()->sortOrder;
+             --j)
+            std::swap(canvases[j - 1], canvases[j]);
+    for (GameObject* canvas : canvases) uiNode(engine, *canvas, layout, false, true);
+
+    // Captions: the lowest line last, on a dark band that keeps them readable.
+    if (font) {
+        const float scale = layout.scale();
+        float baseline = 70 * scale;
+        for (int i = captionCount - 1; i >= 0; --i) {
+            const float alpha = std::clamp(captionAlpha[i], 0.0f, 1.0f);
+            const float box = width * 0.85f;
+            font->layout(captions[i], 40 * scale, box, TextAlign::Center, captionLayout);
+            const float w = captionLayout.width, h = captionLayout.height;
+            const float left = width / 2.0f - w / 2, top = baseline + h;
+            uiQuad({left - 18 * scale, baseline - 10 * scale, left + w + 18 * scale, top + 8 * scale}, whiteSlot,
+                   Color{0, 0, 0, 0.55f * alpha}, 0, 0);
+            uiLayout(captionLayout, width / 2.0f - box / 2, top, 1, Color{0.93f, 0.9f, 0.84f, alpha}, 0);
+            baseline = top + 22 * scale;
+        }
+    }
+    if (ui.empty()) return;
+
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(interface);
+    glUniform2f(uiScreen, static_cast<float>(width), static_cast<float>(height));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture);
+    glUniform1i(uiSprites, 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, fontTexture);
+    glUniform1i(uiFont, 1);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(uiVao);
+    uploadGrowing(uiBuffer, uiCapacity, ui.data(), ui.size() * sizeof(UiVertex));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(ui.size()));
+    count(static_cast<int64_t>(ui.size() / 3));
+}
+
+// ---- the renderer ------------------------------------------------------------------
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+std::unique_ptr<Renderer> Renderer::create(std::string& error) {
+    std::unique_ptr<Renderer> renderer(new Renderer());
+    if (!renderer->impl_->build(error)) return nullptr;
+    return renderer;
+}
+
+void Renderer::setCaptions(std::span<const CaptionLine> lines) {
+    Impl& r = *impl_;
+    r.captionCount = static_cast<int>(std::min<std::size_t>(lines.size(), maxCaptions));
+    const std::size_t skip = lines.size() - static_cast<std::size_t>(r.captionCount);  // the newest lines stay
+    for (int i = 0; i < r.captionCount; ++i) {
+        r.captions[i].assign(lines[skip + i].text);
+        r.captionAlpha[i] = lines[skip + i].alpha;
+    }
+}
+
+void Renderer::draw(Engine& engine, int width, int height) {
+    const auto started = std::chrono::steady_clock::now();
+    Impl& r = *impl_;
+    r.drawCalls = 0;
+    r.triangles = 0;
+    ++r.frame;
+    r.grainSeed = engine.frameCount();
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+
+    Camera* camera = engine.hasScene() ? engine.mainCamera() : nullptr;
+    if (camera) {
+        r.gather(engine, *camera, static_cast<float>(width) / static_cast<float>(height));
+        r.upload();
+        if (r.lights.spotOn) r.drawShadows(engine.frameCount());
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, target_);
+    glViewport(0, 0, width, height);
+    // The fog's colour after the output curve: what lies beyond the far plane.
+    glClearColor(0.025f, 0.028f, 0.035f, 1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (camera) r.drawScene(engine, debugLines_);
+    r.drawOverlay(width, height);
+    if (engine.hasScene() && interface_) r.drawInterface(engine, width, height);
+    glBindVertexArray(0);
+
+    stats_.drawCalls = r.drawCalls;
+    stats_.triangles = r.triangles;
+    stats_.submitMicros =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count();
+}
+
+void Renderer::readPixels(int width, int height, std::vector<uint8_t>& rgba) const {
+    rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, target_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // GL reads from the bottom row; pictures start at the top.
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    std::vector<uint8_t> line(row);
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* a = rgba.data() + y * row;
+        uint8_t* b = rgba.data() + (height - 1 - y) * row;
+        std::memcpy(line.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, line.data(), row);
+    }
+}
+
+}  // namespace fk::render

@@ -1,0 +1,83 @@
+#pragma once
+// Draws the engine's active scene with OpenGL ES 3 / WebGL 2. It reads the
+// scene and never writes into it: meshes, materials, sprites and text are
+// made once, and the instances, lights and the interface are brought up to
+// date from the scene at each draw, into lists kept from frame to frame, so
+// a frame allocates nothing once the scene has been seen.
+//
+//   std::string error;
+//   auto renderer = fk::render::Renderer::create(error);  // a GL context is current
+//   if (!renderer) { print error; exit 2 }                  // a shader's name and log
+//   each frame: renderer->draw(engine, width, height);     // into the bound framebuffer
+//
+// Captions (the sound's subtitles) are lines of text shown at the bottom of
+// the screen over everything else:
+//   fk::render::CaptionLine lines[] = {{"A door creaks upstairs", 1.0f}};
+//   renderer->setCaptions(lines);   // kept until set again; an empty span clears them
+// Each line is copied; alpha 0..1 fades it. At most maxCaptions lines show,
+// the last one lowest.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fk {
+class Engine;
+}
+
+namespace fk::render {
+
+struct CaptionLine {
+    std::string_view text;
+    float alpha = 1;
+};
+
+// What the last frame cost.
+struct FrameStats {
+    int drawCalls = 0;
+    int64_t triangles = 0;
+    double submitMicros = 0;  // CPU time of draw(), the GPU not waited for
+};
+
+class Renderer {
+public:
+    static constexpr int maxCaptions = 4;
+
+    // Needs a current OpenGL ES 3.0 (or WebGL 2) context. Null, with `error`
+    // naming the shader and holding its log, when a shader does not build.
+    static std::unique_ptr<Renderer> create(std::string& error);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Draws the frame: the 3D view from the active camera, then every shown
+    // canvas in sort order, then the captions.
+    void draw(Engine& engine, int width, int height);
+
+    // The framebuffer draw() renders into (0: the window's).
+    void setTarget(uint32_t framebuffer) { target_ = framebuffer; }
+    // Shows the lines the game drew for its developers this frame.
+    void setDebugLines(bool on) { debugLines_ = on; }
+    void setCaptions(std::span<const CaptionLine> lines);
+    // Draws the canvases and captions (on by default); off, the 3D view alone.
+    void setInterface(bool on) { interface_ = on; }
+
+    const FrameStats& stats() const { return stats_; }
+
+    // The pixels of the target, RGBA, rows from the top.
+    void readPixels(int width, int height, std::vector<uint8_t>& rgba) const;
+
+    struct Impl;
+
+private:
+    Renderer();
+    std::unique_ptr<Impl> impl_;
+    FrameStats stats_;
+    uint32_t target_ = 0;
+    bool debugLines_ = false;
+    bool interface_ = true;
+};
+
+}  // namespace fk::render

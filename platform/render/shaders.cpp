@@ -1,0 +1,365 @@
+#include "platform/render/shaders.hpp"
+
+#include "platform/render/assets/material.hpp"
+
+namespace fk::render {
+
+namespace {
+
+const char* const header = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+
+// Instances carry the rows of their world matrix (the translation in w) and a tint.
+const char* const instanceInputs = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aRow0;
+layout(location = 4) in vec4 aRow1;
+layout(location = 5) in vec4 aRow2;
+layout(location = 6) in vec4 aTint;
+vec3 toWorld(vec3 p) {
+    vec4 q = vec4(p, 1.0);
+    return vec3(dot(aRow0, q), dot(aRow1, q), dot(aRow2, q));
+}
+)";
+
+}  // namespace
+
+ShaderSource litShader() {
+    ShaderSource s{"lit surfaces", header, header};
+    s.vertex += instanceInputs;
+    s.vertex += R"(
+uniform mat4 uViewProjection;
+uniform mat4 uShadowMatrix;
+uniform bool uBoxUv;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vTint;
+out vec4 vShadow;
+flat out vec3 vSeed;
+void main() {
+    vec3 world = toWorld(aPosition);
+    vec3 r0 = aRow0.xyz, r1 = aRow1.xyz, r2 = aRow2.xyz;
+    // The inverse transpose, up to scale: the rows' cross products.
+    vec3 n = vec3(dot(cross(r1, r2), aNormal), dot(cross(r2, r0), aNormal), dot(cross(r0, r1), aNormal));
+    vNormal = n * sign(dot(r0, cross(r1, r2)));
+    if (uBoxUv) {
+        // Primitives stretched over a wall or a floor: metres along the face.
+        vec3 size = vec3(length(vec3(r0.x, r1.x, r2.x)), length(vec3(r0.y, r1.y, r2.y)), length(vec3(r0.z, r1.z, r2.z)));
+        vec3 q = aPosition * size;
+        vec3 a = abs(aNormal);
+        vUv = a.x > a.y && a.x > a.z ? q.zy : (a.y > a.z ? q.xz : q.xy);
+    } else {
+        vUv = aUv;
+    }
+    vWorld = world;
+    vTint = aTint;
+    vSeed = vec3(aRow0.w, aRow1.w, aRow2.w);
+    vShadow = uShadowMatrix * vec4(world, 1.0);
+    gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+    s.fragment += "precision highp sampler2DShadow;\n";
+    s.fragment += materialPatternGlsl();
+    s.fragment += R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vTint;
+in vec4 vShadow;
+flat in vec3 vSeed;
+uniform vec3 uBaseColor;
+uniform vec3 uSecondColor;
+uniform int uPattern;
+uniform int uVariant;
+uniform float uPatternScale;
+uniform float uRoughness;
+uniform float uMetallic;
+uniform float uEmissive;
+uniform float uAlpha;
+uniform vec3 uCameraPosition;
+uniform vec3 uAmbient;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform float uExposure;
+uniform bool uSpotOn;
+uniform vec3 uSpotPosition;
+uniform vec3 uSpotDirection;
+uniform vec3 uSpotColor;
+uniform vec3 uSpotCone;  // cos of the outer edge, cos of the inner edge, range
+uniform bool uShadows;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowTexel;
+uniform int uPointCount;
+uniform vec4 uPointPositions[8];  // position, range
+uniform vec3 uPointColors[8];
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+out vec4 fragColor;
+
+float lit(vec3 n, vec3 l, vec3 v, float rough, float metal, out float specular) {
+    float diffuse = max(dot(n, l), 0.0);
+    vec3 h = normalize(l + v);
+    float shininess = mix(96.0, 4.0, rough);
+    specular = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), shininess) * mix(0.04, 0.6, max(1.0 - rough, metal)) : 0.0;
+    return diffuse;
+}
+
+float shadowAt(vec4 s) {
+    vec3 p = s.xyz / s.w * 0.5 + 0.5;
+    if (s.w <= 0.0 || p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
+    float z = p.z - 0.0008;
+    float t = uShadowTexel;
+    float sum = texture(uShadowMap, vec3(p.xy + vec2(-t, -t), z));
+    sum += texture(uShadowMap, vec3(p.xy + vec2(t, -t), z));
+    sum += texture(uShadowMap, vec3(p.xy + vec2(-t, t), z));
+    sum += texture(uShadowMap, vec3(p.xy + vec2(t, t), z));
+    return sum * 0.25;
+}
+
+void main() {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 toEye = uCameraPosition - vWorld;
+    float eyeDistance = length(toEye);
+    vec3 v = toEye / max(eyeDistance, 1e-4);
+    float rough = clamp(uRoughness, 0.05, 1.0);
+    // The light that reaches the point first: most of the house lies in the
+    // dark, and there the pattern is not worth working out.
+    vec3 diffuseLight = vec3(0.0), specularLight = vec3(0.0);
+    float spec;
+    if (uSpotOn) {
+        vec3 l = uSpotPosition - vWorld;
+        float d = length(l);
+        l /= max(d, 1e-4);
+        float cone = smoothstep(uSpotCone.x, uSpotCone.y, dot(-l, uSpotDirection));
+        float window = clamp(1.0 - pow(d / uSpotCone.z, 4.0), 0.0, 1.0);
+        float amount = cone * window * window / (1.0 + 0.22 * d * d);
+        if (amount > 0.0) {
+            if (uShadows) amount *= shadowAt(vShadow);
+            float diffuse = lit(n, l, v, rough, uMetallic, spec);
+            diffuseLight += uSpotColor * amount * diffuse;
+            specularLight += uSpotColor * amount * spec;
+        }
+    }
+    for (int i = 0; i < 8; ++i) {
+        if (i >= uPointCount) break;
+        vec3 l = uPointPositions[i].xyz - vWorld;
+        float d = length(l);
+        if (d >= uPointPositions[i].w) continue;
+        l /= max(d, 1e-4);
+        float window = clamp(1.0 - pow(d / uPointPositions[i].w, 4.0), 0.0, 1.0);
+        float falloff = window * window / (1.0 + d * d);
+        float diffuse = lit(n, l, v, rough, uMetallic, spec);
+        diffuseLight += uPointColors[i] * falloff * diffuse;
+        specularLight += uPointColors[i] * falloff * spec;
+    }
+    float sunDiffuse = lit(n, -uSunDirection, v, rough, uMetallic, spec);
+    diffuseLight += uSunColor * sunDiffuse;
+    specularLight += uSunColor * spec;
+    vec3 plain = uBaseColor * vTint.rgb;
+    vec3 albedo = plain;
+    float roughScale = 1.0, alphaScale = 1.0;
+    float reach = max(max(diffuseLight.r, diffuseLight.g), diffuseLight.b) + uEmissive + uAmbient.b * 4.0;
+    if (reach > 0.0015 || uAlpha < 1.0)
+        albedo = materialPattern(uPattern, uVariant, plain, uSecondColor, uPatternScale, vUv, vSeed, roughScale, alphaScale);
+    vec3 color = albedo * (uAmbient + uEmissive) + albedo * (1.0 - uMetallic) * diffuseLight +
+                 mix(vec3(1.0), albedo, uMetallic) * specularLight * (2.0 - roughScale);
+    // Distance fog swallows what the light does not reach.
+    color = mix(uFogColor, color, exp(-uFogDensity * eyeDistance));
+    color = vec3(1.0) - exp(-color * uExposure);
+    fragColor = vec4(pow(color, vec3(1.0 / 2.2)), clamp(uAlpha * alphaScale * vTint.a, 0.0, 1.0));
+}
+)";
+    return s;
+}
+
+ShaderSource depthShader() {
+    ShaderSource s{"shadow depth", header, header};
+    s.vertex += instanceInputs;
+    s.vertex += R"(
+uniform mat4 uViewProjection;
+void main() { gl_Position = uViewProjection * vec4(toWorld(aPosition), 1.0); }
+)";
+    s.fragment += "void main() {}\n";
+    return s;
+}
+
+ShaderSource spriteShader() {
+    ShaderSource s{"world sprites", header, header};
+    s.vertex += R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+uniform mat4 uViewProjection;
+out vec2 vUv;
+void main() { vUv = aUv; gl_Position = uViewProjection * vec4(aPosition, 1.0); }
+)";
+    s.fragment += R"(
+in vec2 vUv;
+uniform sampler2D uTexture;
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() { fragColor = texture(uTexture, vUv) * uColor; }
+)";
+    return s;
+}
+
+ShaderSource particleShader() {
+    ShaderSource s{"particles", header, header};
+    s.vertex += R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec2 vUv;
+out vec4 vColor;
+void main() { vUv = aUv; vColor = aColor; gl_Position = uViewProjection * vec4(aPosition, 1.0); }
+)";
+    s.fragment += R"(
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    float r = length(vUv * 2.0 - 1.0);
+    float glow = smoothstep(1.0, 0.0, r);
+    fragColor = vec4(vColor.rgb * glow * glow * vColor.a, 0.0);
+}
+)";
+    return s;
+}
+
+ShaderSource lineShader() {
+    ShaderSource s{"debug lines", header, header};
+    s.vertex += R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec4 vColor;
+void main() { vColor = aColor; gl_Position = uViewProjection * vec4(aPosition, 1.0); }
+)";
+    s.fragment += R"(
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+    return s;
+}
+
+ShaderSource interfaceShader() {
+    ShaderSource s{"interface", header, header};
+    s.vertex += R"(
+layout(location = 0) in vec2 aPosition;  // pixels from the bottom left
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aMode;      // what to sample; how grey
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+out vec2 vMode;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vMode = aMode;
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+    s.fragment += R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec2 vMode;
+uniform sampler2D uSprites;
+uniform sampler2D uFont;
+out vec4 fragColor;
+void main() {
+    vec4 c;
+    if (vMode.x < 0.5) c = texture(uSprites, vUv) * vColor;
+    else if (vMode.x < 1.5) c = vec4(vColor.rgb, vColor.a * texture(uFont, vUv).r);
+    else c = vColor;
+    // A greyed control: its colours drained and dimmed.
+    float grey = dot(c.rgb, vec3(0.299, 0.587, 0.114));
+    c.rgb = mix(c.rgb, vec3(grey * 0.55), vMode.y);
+    fragColor = c;
+}
+)";
+    return s;
+}
+
+ShaderSource overlayShader() {
+    ShaderSource s{"vignette and grain", header, header};
+    s.vertex += R"(
+void main() {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+    s.fragment += R"(
+uniform vec2 uScreen;
+uniform float uSeed;
+uniform float uVignette;
+uniform float uGrain;
+out vec4 fragColor;
+float hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+void main() {
+    vec2 uv = gl_FragCoord.xy / uScreen;
+    vec2 d = (uv - 0.5) * vec2(uScreen.x / uScreen.y, 1.0);
+    float edge = smoothstep(0.35, 1.05, length(d)) * uVignette;
+    float grain = (hash(gl_FragCoord.xy + vec2(uSeed * 37.0, uSeed * 91.0)) - 0.5) * 2.0 * uGrain;
+    // Blended as source + destination * (1 - alpha): the edges darken, and
+    // the grain lifts some pixels and dims others, so the dark stays dark.
+    fragColor = vec4(vec3(max(grain, 0.0)), clamp(edge + max(-grain, 0.0) * 4.0, 0.0, 1.0));
+}
+)";
+    return s;
+}
+
+namespace {
+
+bool compile(GLuint shader, const std::string& text, const char* name, const char* stage, std::string& error) {
+    const char* source = text.c_str();
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok) return true;
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::string log(length > 0 ? static_cast<std::size_t>(length) : 1, '\0');
+    glGetShaderInfoLog(shader, length, nullptr, log.data());
+    error = std::string("shader \"") + name + "\" (" + stage + ") does not compile:\n" + log.c_str();
+    return false;
+}
+
+}  // namespace
+
+GLuint buildProgram(const ShaderSource& source, std::string& error) {
+    GLuint vs = glCreateShader(GL_VERTEX_SHADER), fs = glCreateShader(GL_FRAGMENT_SHADER);
+    GLuint program = 0;
+    if (compile(vs, source.vertex, source.name, "vertex", error) &&
+        compile(fs, source.fragment, source.name, "fragment", error)) {
+        program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glLinkProgram(program);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            GLint length = 0;
+            glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+            std::string log(length > 0 ? static_cast<std::size_t>(length) : 1, '\0');
+            glGetProgramInfoLog(program, length, nullptr, log.data());
+            error = std::string("shader \"") + source.name + "\" does not link:\n" + log.c_str();
+            glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    return program;
+}
+
+}  // namespace fk::render

@@ -1,0 +1,291 @@
+// Pictures of the game in a real window (under Xvfb, Mesa's software
+// renderer), checked by measurement: the scenario scripts beside this file
+// take them, and every picture is kept in build/screens for a person to look at.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/runner.hpp"
+#include "app/window_front.hpp"
+#include "platform/engine/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/kits/screen_taps.hpp"
+#include "platform/kits/touch_controls.hpp"
+#include "support/temp_dir.hpp"
+
+namespace fk {
+namespace {
+
+struct Region {
+    double mean = 0;        // luminance, 0..255
+    double saturation = 0;  // max - min channel, 0..255
+    double bright = 0;      // share of pixels brighter than 160
+};
+
+// A rectangle of a picture, in pixels from the bottom left as the canvas
+// layout gives them.
+Region measure(const render::Image& image, Rect r) {
+    const int x0 = std::clamp(static_cast<int>(r.x0), 0, image.width), x1 = std::clamp(static_cast<int>(r.x1), 0, image.width);
+    const int y0 = std::clamp(static_cast<int>(r.y0), 0, image.height), y1 = std::clamp(static_cast<int>(r.y1), 0, image.height);
+    Region out;
+    double n = 0;
+    for (int y = y0; y < y1; ++y) {
+        const int row = image.height - 1 - y;
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = &image.rgba[(static_cast<std::size_t>(row) * image.width + x) * 4];
+            const double l = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            out.mean += l;
+            out.saturation += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+            out.bright += l > 160;
+            ++n;
+        }
+    }
+    if (n > 0) {
+        out.mean /= n;
+        out.saturation /= n;
+        out.bright /= n;
+    }
+    return out;
+}
+
+// The same region of two pictures: the mean difference per pixel and channel.
+double difference(const render::Image& a, const render::Image& b, Rect r) {
+    double sum = 0, n = 0;
+    for (int y = std::max(0, static_cast<int>(r.y0)); y < std::min(a.height, static_cast<int>(r.y1)); ++y)
+        for (int x = std::max(0, static_cast<int>(r.x0)); x < std::min(a.width, static_cast<int>(r.x1)); ++x) {
+            const std::size_t i = (static_cast<std::size_t>(a.height - 1 - y) * a.width + x) * 4;
+            for (int c = 0; c < 3; ++c) sum += std::abs(static_cast<int>(a.rgba[i + c]) - static_cast<int>(b.rgba[i + c]));
+            n += 3;
+        }
+    return n > 0 ? sum / n : 0;
+}
+
+Rect around(float x, float y, float half) { return {x - half, y - half, x + half, y + half}; }
+
+class Screens : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        WindowFront::Options options;
+        options.screenshots = FIVEKEYS_SCREENS_DIR;
+        options.vsync = false;
+        std::string error;
+        front_ = WindowFront::open(options, error).release();
+        if (!front_) std::fprintf(stderr, "no window: %s\n", error.c_str());
+    }
+    static void TearDownTestSuite() {
+        delete front_;
+        front_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(front_, nullptr) << "the picture tests need a display with OpenGL ES 3";
+        front_->window().resize(1280, 720);
+        front_->renderer().setInterface(true);
+        Engine::Options options;
+        options.contentDir = Engine::defaultContentDir();
+        options.dataDir = data_.path();
+        engine_ = std::make_unique<Engine>(options);
+        runner_ = std::make_unique<ScriptRunner>(*engine_, std::cout);
+        runner_->setScreenshotHook([this](const std::string& name, std::string& error) {
+            const bool ok = front_->screenshot(*engine_, name, error);
+            pictures_[name] = front_->lastPicture();
+            return ok;
+        });
+    }
+    void TearDown() override {
+        runner_.reset();
+        if (engine_) engine_->quit();
+        engine_.reset();
+    }
+
+    void play(const std::string& scenario) {
+        std::ifstream in(std::string(FIVEKEYS_SCREENS_SCRIPTS) + "/" + scenario + ".script");
+        ASSERT_TRUE(in) << scenario;
+        std::stringstream text;
+        text << in.rdbuf();
+        ASSERT_TRUE(runner_->run(text.str())) << runner_->error();
+        ASSERT_EQ(runner_->failed(), 0);
+    }
+    render::Image shot(const std::string& name) {
+        EXPECT_TRUE(runner_->runLine("screenshot " + name, 0)) << runner_->error();
+        return pictures_[name];
+    }
+    Rect placed(const std::string& name) {
+        GameObject* o = engine_->find(name);
+        EXPECT_NE(o, nullptr) << name;
+        auto r = o ? rectOf(*o) : std::nullopt;
+        EXPECT_TRUE(r.has_value()) << name;
+        return layout().place(r.value_or(Rect{0, 0, 0, 0}));
+    }
+    CanvasLayout layout() const {
+        return {static_cast<float>(front_->window().width()), static_cast<float>(front_->window().height())};
+    }
+    // Where a point of the world shows in the picture.
+    Vec3 onScreen(Vec3 world) {
+        engine_->setScreenSize(front_->window().width(), front_->window().height());
+        return engine_->mainCamera()->worldToScreenPoint(world);
+    }
+
+    static WindowFront* front_;
+    test::TempDir data_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<ScriptRunner> runner_;
+    std::map<std::string, render::Image> pictures_;
+};
+WindowFront* Screens::front_ = nullptr;
+
+TEST_F(Screens, MainMenuPlayButtonStandsOutAndHoldsItsLabel) {
+    play("main_menu");
+    const render::Image picture = pictures_["main_menu"];
+    ASSERT_FALSE(picture.rgba.empty());
+    const Rect button = placed("Play");
+    const float w = button.x1 - button.x0, h = button.y1 - button.y0;
+    const Region inside = measure(picture, button);
+    const Region left = measure(picture, {button.x0 - w * 0.5f, button.y0, button.x0 - 4, button.y1});
+    const Region right = measure(picture, {button.x1 + 4, button.y0, button.x1 + w * 0.5f, button.y1});
+    const double backdrop = (left.mean + right.mean) / 2;
+    EXPECT_GT(std::abs(inside.mean - backdrop), 12) << "the button is lost in the backdrop: " << inside.mean << " on " << backdrop << " at " << button.x0 << "," << button.y0 << " " << picture.width;
+    // The label: light letters on the button, a small share of its middle.
+    const Region label = measure(picture, {button.x0 + w * 0.3f, button.y0 + h * 0.2f, button.x1 - w * 0.3f, button.y1 - h * 0.2f});
+    EXPECT_GT(label.bright, 0.04) << "no text on the button";
+    EXPECT_LT(label.bright, 0.7) << "the label is a blot, not letters";
+}
+
+TEST_F(Screens, LevelOneBeamLightsTheMiddleAndTheKeyShowsWhereItStands) {
+    front_->renderer().setInterface(false);  // the view alone
+    play("level_one");
+    const render::Image beam = pictures_["level_one_beam"], key = pictures_["level_one_key"];
+    const float w = static_cast<float>(front_->window().width()), h = static_cast<float>(front_->window().height());
+
+    // The beam: its middle far brighter than the corners.
+    const float cw = w * 0.1f, ch = h * 0.1f;
+    const double corners = (measure(beam, {0, 0, cw, ch}).mean + measure(beam, {w - cw, 0, w, ch}).mean +
+                            measure(beam, {0, h - ch, cw, h}).mean + measure(beam, {w - cw, h - ch, w, h}).mean) / 4;
+    const double middle = measure(beam, around(w / 2, h / 2, ch)).mean;
+    EXPECT_GT(middle, corners * 3 + 10) << "middle " << middle << ", corners " << corners;
+
+    // Turned to the key: where it stands differs from the same view without it.
+    GameObject* k1 = engine_->find("k1");
+    ASSERT_NE(k1, nullptr);
+    const Vec3 at = onScreen(k1->position());
+    ASSERT_GT(at.z, 0) << "the key is behind the camera";
+    k1->setActive(false);
+    const render::Image without = shot("level_one_without_key");
+    const double changed = difference(key, without, around(at.x, at.y, h * 0.03f));
+    const double elsewhere = difference(key, without, around(w * 0.15f, h * 0.8f, h * 0.03f));
+    EXPECT_GT(changed, 6) << "the key does not show";
+    EXPECT_LT(elsewhere, 3) << "the rest of the view changed too";
+
+    // The light switched off (the key and its glow still away): nearly black.
+    ASSERT_TRUE(runner_->runLine("release flashlight", 1));
+    ASSERT_TRUE(runner_->runLine("wait 1.5", 2));
+    ASSERT_TRUE(runner_->runLine("expect active \"Flashlight Beam\" false", 3));
+    const render::Image dark = shot("level_one_light_off");
+    const double darkMean = measure(dark, {0, 0, w, h}).mean;
+    EXPECT_LT(darkMean, 14) << "the house is not dark without the light";
+    const double darkMiddle = measure(dark, around(w / 2, h / 2, ch)).mean, litMiddle = measure(without, around(w / 2, h / 2, ch)).mean;
+    EXPECT_LT(darkMiddle, litMiddle * 0.35) << "the light's circle stays: " << darkMiddle << " against " << litMiddle;
+}
+
+TEST_F(Screens, LitAndGreyedActionButtonsDiffer) {
+    play("level_one");
+    const render::Image lit = pictures_["level_one_key"];
+    GameObject* action = engine_->find("openbox");
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->getComponent<Button>()->interactable) << "the key in view lights the action button";
+    const Rect r = placed("openbox");
+    const Region litLook = measure(lit, r);
+
+    // Greyed: shown but not to be pressed.
+    action->getComponent<Button>()->interactable = false;
+    action->getComponent<Image>()->enabled = true;
+    const render::Image greyed = shot("action_button_greyed");
+    const Region greyLook = measure(greyed, r);
+    EXPECT_LT(greyLook.saturation, litLook.saturation * 0.6 + 1) << "a greyed button keeps its colours";
+    EXPECT_LT(greyLook.mean, litLook.mean - 8) << "a greyed button is as bright as a lit one";
+
+    // Unlit, as the game leaves it when nothing is in view: not shown at all.
+    action->getComponent<Image>()->enabled = false;
+    const render::Image unlit = shot("action_button_unlit");
+    EXPECT_GT(difference(lit, unlit, r), 15);
+}
+
+TEST_F(Screens, TheTreasureBoxOpensWhereItStands) {
+    front_->renderer().setInterface(false);
+    play("treasure_box");
+    const render::Image closed = pictures_["treasure_box_closed"], open = pictures_["treasure_box_open"];
+    const float h = static_cast<float>(front_->window().height());
+    GameObject* box = engine_->find("treasurebox");
+    ASSERT_NE(box, nullptr);
+    const Vec3 at = onScreen(box->position());
+    // The lid rises above the box; the floor far to the side stays as it was.
+    const double lid = difference(closed, open, {at.x - h * 0.15f, at.y, at.x + h * 0.15f, at.y + h * 0.35f});
+    const double aside = difference(closed, open, around(front_->window().width() * 0.9f, h * 0.1f, h * 0.05f));
+    // (The film grain differs from frame to frame everywhere, a little.)
+    EXPECT_GT(lid, aside * 2 + 4) << "the lid did not move: " << lid << " against " << aside << " aside";
+}
+
+TEST_F(Screens, CaptionsShowAtTheBottomAndDebugLinesOnlyWhenAsked) {
+    play("main_menu");
+    const float w = static_cast<float>(front_->window().width()), h = static_cast<float>(front_->window().height());
+    const Rect band{w * 0.2f, 0, w * 0.8f, h * 0.14f};
+    const render::Image plain = shot("captions_none");
+    const render::CaptionLine lines[] = {{"A door creaks somewhere upstairs", 1.0f}};
+    front_->renderer().setCaptions(lines);
+    const render::Image captioned = shot("captions_one");
+    front_->renderer().setCaptions({});
+    EXPECT_GT(measure(captioned, band).bright, measure(plain, band).bright + 0.01) << "no caption text";
+    EXPECT_GT(difference(plain, captioned, band), 4);
+
+    // A line the game draws for its developers, across the middle of the view.
+    Camera* camera = engine_->mainCamera();
+    ASSERT_NE(camera, nullptr);
+    const Ray middle = camera->viewportPointToRay(0.5f, 0.5f);
+    const Vec3 from = middle.origin + middle.direction * 5;
+    auto drawLine = [&] { engine_->debugLines().ray(from - camera->gameObject().right() * 3, camera->gameObject().right() * 6, Color{1, 0, 0, 1}); };
+    front_->renderer().setInterface(false);
+    drawLine();
+    const render::Image hidden = shot("debug_lines_off");
+    front_->renderer().setDebugLines(true);
+    drawLine();
+    const render::Image shown = shot("debug_lines_on");
+    front_->renderer().setDebugLines(false);
+    const Rect across{w * 0.3f, h * 0.5f - 3, w * 0.7f, h * 0.5f + 3};
+    EXPECT_GT(measure(shown, across).saturation, measure(hidden, across).saturation + 20);
+}
+
+TEST_F(Screens, ResizedWindowKeepsEveryButtonInside) {
+    play("main_menu");
+    for (auto [w, h] : {std::pair{800, 600}, std::pair{1600, 600}, std::pair{720, 1280}}) {
+        front_->window().resize(w, h);
+        ASSERT_EQ(front_->window().width(), w);
+        const render::Image picture = shot("main_menu_" + std::to_string(w) + "x" + std::to_string(h));
+        int buttons = 0;
+        engine_->scene().forEachEnabled<Button>([&](Button& b) {
+            if (!onShownCanvas(b.gameObject())) return;
+            auto rect = rectOf(b.gameObject());
+            if (!rect) return;
+            ++buttons;
+            const Rect r = layout().place(*rect);
+            EXPECT_GE(r.x0, 0) << b.gameObject().name() << " at " << w << "x" << h;
+            EXPECT_GE(r.y0, 0) << b.gameObject().name();
+            EXPECT_LE(r.x1, w) << b.gameObject().name();
+            EXPECT_LE(r.y1, h) << b.gameObject().name();
+        });
+        EXPECT_GT(buttons, 5);
+        // And the Play button is still drawn where it is hit.
+        const Rect play = placed("Play");
+        const Region inside = measure(picture, play);
+        const Region beside = measure(picture, {play.x0 - (play.x1 - play.x0) * 0.3f, play.y0, play.x0 - 3, play.y1});
+        EXPECT_GT(std::abs(inside.mean - beside.mean), 8) << w << "x" << h;
+        const TapTarget tap = tapAt(*engine_, play.centreX(), play.centreY(), layout());
+        ASSERT_NE(tap.button, nullptr);
+        EXPECT_EQ(tap.button->gameObject().name(), "Play");
+    }
+}
+
+}  // namespace
+}  // namespace fk
