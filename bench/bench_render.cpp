@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/alloc_counter.hpp"
+#include "alloc_counter.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/kits/enemy.hpp"
 #include "platform/kits/first_person.hpp"
@@ -69,13 +69,16 @@ void BM_RenderStageFrame(benchmark::State& state) {
     KitState& kit = kit::state(engine);
     const float dt = engine.fixedFrameTime();
     float angle = 0;
+    uint64_t drawAllocations = 0;
     auto frame = [&] {
         angle += runSpeed * dt / runRadius;
         player->setPosition(studyCentre + Vec3{std::cos(angle), 0, std::sin(angle)} * runRadius);
         walker->setView(std::atan2(-std::sin(angle), std::cos(angle)) * degrees, 0);
         kit.batteryLife = 100;
         engine.step();
+        const uint64_t drawn = bench::allocations();
         renderer->draw(engine, width, height);
+        drawAllocations += bench::allocations() - drawn;
     };
     for (int i = 0; i < 3000; ++i) {
         angle += runSpeed * dt / runRadius;
@@ -85,7 +88,7 @@ void BM_RenderStageFrame(benchmark::State& state) {
         engine.step();
     }
     // A few drawn frames first: every mesh, material, picture and text is made on first sight.
-    for (int i = 0; i < 30; ++i) frame();
+    for (int i = 0; i < 200; ++i) frame();
     glFinish();
     if (enemy->routine() != Enemy::Routine::Chase) {
         state.SkipWithError("the monster is not chasing the player");
@@ -93,6 +96,7 @@ void BM_RenderStageFrame(benchmark::State& state) {
     }
 
     double submit = 0;
+    drawAllocations = 0;
     const uint64_t before = bench::allocations();
     for (auto _ : state) {
         frame();
@@ -102,6 +106,7 @@ void BM_RenderStageFrame(benchmark::State& state) {
     const uint64_t made = bench::allocations() - before;
     const auto avg = benchmark::Counter::kAvgIterations;
     state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(made), avg);
+    state.counters["draw_allocs_per_op"] = benchmark::Counter(static_cast<double>(drawAllocations), avg);
     state.counters["submit_us"] = benchmark::Counter(submit, avg);
     state.counters["draw_calls"] = renderer->stats().drawCalls;
     state.counters["triangles"] = static_cast<double>(renderer->stats().triangles);

@@ -31,10 +31,11 @@ WEB_PACKAGES=(emscripten node-acorn libstb-dev)
 # The browser the page's tests drive, headless.
 BROWSER_PACKAGES=(chromium)
 BENCH_PACKAGES=(libbenchmark-dev)
-# The window, the renderer and the pictures: GLFW, OpenGL ES and EGL through
-# Mesa's software renderer, a virtual display for the tests, stb's PNG writer.
-RENDER_PACKAGES=(libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev)
-SCREEN_TEST_PACKAGES=(xvfb xauth)
+# The window and the renderer, built with everything else: GLFW, OpenGL ES
+# and EGL through Mesa (its software renderer where there is no GPU).
+BUILD_PACKAGES+=(libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri)
+# The picture tests' virtual display.
+TEST_PACKAGES+=(xvfb xauth)
 # clang, and the package that ships its sanitizer and libFuzzer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -9,6 +9,7 @@
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/kits/interaction_kit.hpp"
+#include "platform/kits/key_controls.hpp"
 #include "platform/kits/screen_taps.hpp"
 #include "platform/kits/touch_controls.hpp"
 
@@ -22,48 +23,6 @@ constexpr float stickDeadZone = 0.15f;
 
 std::string lastGlfwError;
 void onGlfwError(int, const char* description) { lastGlfwError = description ? description : ""; }
-
-// The keys' controls, by the names of their objects, most likely first.
-const char* const actionControls[] = {"pickup", "opendoor", "stairmenu", "dialogs",
-                                      "openbox", "slide",    "Opendoor1", "Opendoor2"};
-const char* const flashlightControls[] = {"flashlight"};
-const char* const batteryControls[] = {"useBattery"};
-const char* const inventoryControls[] = {"inventorySprite"};
-const char* const pauseControls[] = {"PauseButton", "pause"};
-
-struct Usable {
-    TouchButton* touch = nullptr;
-    Button* button = nullptr;
-    explicit operator bool() const { return touch || button; }
-};
-
-// The control on the object of that name, when it shows and can be used.
-Usable usable(Engine& engine, const char* name) {
-    GameObject* o = engine.hasScene() ? engine.find(name) : nullptr;
-    if (!o || !onShownCanvas(*o)) return {};
-    if (TouchButton* t = o->getComponent<TouchButton>(); t && t->shown()) return {t, nullptr};
-    if (Button* b = o->getComponent<Button>(); b && b->enabled && b->interactable) {
-        if (const Image* image = o->getComponent<Image>(); image && !image->enabled) return {};
-        return {nullptr, b};
-    }
-    return {};
-}
-
-template <std::size_t N>
-Usable firstUsable(Engine& engine, const char* const (&names)[N]) {
-    for (const char* name : names)
-        if (Usable u = usable(engine, name)) return u;
-    return {};
-}
-
-TouchJoystick* shownJoystick(Engine& engine) {
-    TouchJoystick* found = nullptr;
-    if (engine.hasScene())
-        engine.scene().forEachEnabled<TouchJoystick>([&](TouchJoystick& j) {
-            if (!found && j.shown()) found = &j;
-        });
-    return found;
-}
 
 bool hasShownLookArea(Engine& engine) {
     bool found = false;
@@ -111,7 +70,6 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
     w->windowedW_ = options.width;
     w->windowedH_ = options.height;
     w->events_.reserve(64);
-    w->keyHolds_.reserve(8);
     return w;
 }
 
@@ -122,6 +80,7 @@ Window::~Window() {
 
 void Window::attach(Engine& engine) {
     engine_ = &engine;
+    keys_ = std::make_unique<KeyControls>(engine);
     engine.setInputSource([this, &engine](Input& input) { feed(engine, input); });
 }
 
@@ -246,7 +205,6 @@ void Window::mouseUp(Engine& engine, Input& input, float x, float y) {
     }
     if (onJoystick_) {
         onJoystick_ = false;
-        stickX_ = stickY_ = 0;
         return;
     }
     if (!heldControl_.empty()) {
@@ -260,56 +218,37 @@ void Window::mouseUp(Engine& engine, Input& input, float x, float y) {
     }
 }
 
-void Window::key(Engine& engine, Input& input, int code, bool down) {
-    // Walking keys and arrow keys first: they hold while the key is down.
-    const char* arrow = code == GLFW_KEY_LEFT    ? "LeftArrow"
-                        : code == GLFW_KEY_RIGHT ? "RightArrow"
-                        : code == GLFW_KEY_UP    ? "UpArrow"
-                        : code == GLFW_KEY_DOWN  ? "DownArrow"
-                        : code == GLFW_KEY_G     ? "G"
-                                                 : nullptr;
-    if (arrow) {
-        if (down) input.press(arrow);
-        else input.release(arrow);
-        return;
-    }
-    const int wasd = code == GLFW_KEY_W ? 0 : code == GLFW_KEY_A ? 1 : code == GLFW_KEY_S ? 2 : code == GLFW_KEY_D ? 3 : -1;
-    if (wasd >= 0) {
-        wasd_[wasd] = down;
-        return;
-    }
-    if (code == GLFW_KEY_ESCAPE && down && captured_) capture(false);
-
-    if (!down) {
-        for (std::size_t i = 0; i < keyHolds_.size(); ++i) {
-            if (keyHolds_[i].code != code) continue;
-            if (!keyHolds_[i].control.empty()) input.release(keyHolds_[i].control);
-            if (Button* b = keyHolds_[i].button.get(); b && b->interactable) b->click();
-            keyHolds_.erase(keyHolds_.begin() + static_cast<std::ptrdiff_t>(i));
-            return;
-        }
-        return;
-    }
-    Usable u;
+// The engine's name of a key the game knows, or null.
+static const char* keyName(int code) {
     switch (code) {
-    case GLFW_KEY_E:
-    case GLFW_KEY_SPACE: u = firstUsable(engine, actionControls); break;
-    case GLFW_KEY_F: u = firstUsable(engine, flashlightControls); break;
-    case GLFW_KEY_B: u = firstUsable(engine, batteryControls); break;
-    case GLFW_KEY_I: u = firstUsable(engine, inventoryControls); break;
-    case GLFW_KEY_P:
-    case GLFW_KEY_ESCAPE: u = firstUsable(engine, pauseControls); break;
-    default: return;
+    case GLFW_KEY_W: return "W";
+    case GLFW_KEY_A: return "A";
+    case GLFW_KEY_S: return "S";
+    case GLFW_KEY_D: return "D";
+    case GLFW_KEY_E: return "E";
+    case GLFW_KEY_F: return "F";
+    case GLFW_KEY_B: return "B";
+    case GLFW_KEY_I: return "I";
+    case GLFW_KEY_P: return "P";
+    case GLFW_KEY_G: return "G";
+    case GLFW_KEY_SPACE: return "Space";
+    case GLFW_KEY_ESCAPE: return "Escape";
+    case GLFW_KEY_LEFT: return "LeftArrow";
+    case GLFW_KEY_RIGHT: return "RightArrow";
+    case GLFW_KEY_UP: return "UpArrow";
+    case GLFW_KEY_DOWN: return "DownArrow";
+    default: return nullptr;
     }
-    if (!u) return;
-    KeyHold hold{code, {}, {}};
-    if (u.touch) {
-        hold.control = u.touch->controlName();
-        input.press(hold.control);
-    } else {
-        hold.button = u.button->ref<Button>();
-    }
-    keyHolds_.push_back(std::move(hold));
+}
+
+void Window::key(Engine& engine, int code, bool down) {
+    if (code == GLFW_KEY_ESCAPE && down && captured_) capture(false);
+    const char* name = keyName(code);
+    if (!name) return;
+    if (!keys_) return;
+    (void)engine;
+    if (down) keys_->down(name);
+    else keys_->up(name);
 }
 
 void Window::gamepad(Engine& engine, Input& input) {
@@ -332,7 +271,7 @@ void Window::gamepad(Engine& engine, Input& input) {
     }
     auto edge = [&](int button, int key) {
         const bool now = state.buttons[button] == GLFW_PRESS;
-        if (now != (padButtons_[button] != 0)) this->key(engine, input, key, now);
+        if (now != (padButtons_[button] != 0)) this->key(engine, key, now);
         padButtons_[button] = now ? 1 : 0;
     };
     edge(GLFW_GAMEPAD_BUTTON_A, GLFW_KEY_E);
@@ -351,8 +290,8 @@ void Window::feed(Engine& engine, Input& input) {
 
     for (const Event& e : events_) {
         switch (e.kind) {
-        case Event::KeyDown: key(engine, input, e.code, true); break;
-        case Event::KeyUp: key(engine, input, e.code, false); break;
+        case Event::KeyDown: key(engine, e.code, true); break;
+        case Event::KeyUp: key(engine, e.code, false); break;
         case Event::MouseDown:
             if (!captured_ && !heldControl_.empty()) break;
             mouseDown(engine, input, static_cast<float>(e.x), static_cast<float>(e.y));
@@ -383,7 +322,8 @@ void Window::feed(Engine& engine, Input& input) {
         input.setDelta("Mouse Y", static_cast<float>(dy) * lookPerPixel);
     }
 
-    // The joystick: the mouse's thumb on it, else the keys, else the gamepad.
+    // The joystick: the mouse's thumb on it, else the gamepad's stick; the
+    // keys set it themselves (KeyControls) when they change.
     gamepad(engine, input);
     if (onJoystick_) {
         float x = (static_cast<float>(px) - joystickX_) / joystickRadius_;
@@ -393,23 +333,18 @@ void Window::feed(Engine& engine, Input& input) {
             x /= len;
             y /= len;
         }
-        stickX_ = x;
-        stickY_ = y;
-    } else {
-        stickX_ = static_cast<float>(wasd_[3]) - static_cast<float>(wasd_[1]);
-        stickY_ = static_cast<float>(wasd_[0]) - static_cast<float>(wasd_[2]);
-        if (stickX_ != 0 && stickY_ != 0) {
-            stickX_ *= 0.7071f;
-            stickY_ *= 0.7071f;
-        }
-        if (stickX_ == 0 && stickY_ == 0) {
-            stickX_ = padX_;
-            stickY_ = padY_;
-        }
+        input.setAxis("Joystick X", x);
+        input.setAxis("Joystick Y", y);
+        stickMoved_ = true;
+    } else if (padX_ != 0 || padY_ != 0) {
+        input.setAxis("Joystick X", padX_);
+        input.setAxis("Joystick Y", padY_);
+        stickMoved_ = true;
+    } else if (stickMoved_) {
+        input.setAxis("Joystick X", 0);
+        input.setAxis("Joystick Y", 0);
+        stickMoved_ = false;
     }
-    const bool stickShown = shownJoystick(engine) != nullptr;
-    input.setAxis("Joystick X", stickShown ? stickX_ : 0);
-    input.setAxis("Joystick Y", stickShown ? stickY_ : 0);
 }
 
 }  // namespace fk::desktop

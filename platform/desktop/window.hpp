@@ -29,6 +29,7 @@ struct GLFWwindow;
 
 namespace fk {
 class Engine;
+class KeyControls;
 class Input;
 class Button;
 }
@@ -81,7 +82,7 @@ private:
     void feed(Engine& engine, Input& input);
     void mouseDown(Engine& engine, Input& input, float x, float y);
     void mouseUp(Engine& engine, Input& input, float x, float y);
-    void key(Engine& engine, Input& input, int code, bool down);
+    void key(Engine& engine, int code, bool down);
     void gamepad(Engine& engine, Input& input);
     void capture(bool on);
     bool pointerAt(double& x, double& y) const;  // in drawable pixels from the bottom left
@@ -105,18 +106,12 @@ private:
     std::string heldControl_;  // a touch control under the mouse
     bool onJoystick_ = false;
     float joystickX_ = 0, joystickY_ = 0, joystickRadius_ = 1;
-    float stickX_ = 0, stickY_ = 0, padX_ = 0, padY_ = 0;
+    float padX_ = 0, padY_ = 0;
     bool lookHeld_ = false;
     double downX_ = 0, downY_ = 0;
 
-    // Keys that hold a touch control down, by key code, and buttons to click on release.
-    struct KeyHold {
-        int code;
-        std::string control;
-        Ref<Button> button;
-    };
-    std::vector<KeyHold> keyHolds_;
-    std::array<bool, 4> wasd_{};
+    std::unique_ptr<KeyControls> keys_;  // the keys stand in for the on-screen controls
+    bool stickMoved_ = false;          // the mouse or the gamepad moved the joystick
     std::array<unsigned char, 15> padButtons_{};
 };
 

@@ -278,7 +278,16 @@ void Animator::describe(TypeBuilder<Animator>& t) {
 }
 
 void Animator::awake() {
-    if (current_.empty()) current_ = defaultState;
+    lastFrame_ = engine().frameCount();
+    if (!current_.empty()) return;
+    current_ = defaultState;
+    startedAt_ = engine().time();
+}
+
+void Animator::update() {
+    const uint64_t frame = engine().frameCount();
+    if (frame != lastFrame_ + 1) startedAt_ = engine().time();
+    lastFrame_ = frame;
 }
 
 void Animator::play(const std::string& state) {
@@ -288,6 +297,7 @@ void Animator::play(const std::string& state) {
     }
     current_ = state;
     ++playCount_;
+    startedAt_ = engine().time();
 }
 FK_REGISTER_COMPONENT(Animator);
 

@@ -172,14 +172,23 @@ public:
     std::string defaultState;
 
     void awake() override;
+    void update() override;
     // Plays a state at once; an unknown state is logged and ignored.
     void play(const std::string& state);
     const std::string& currentState() const { return current_; }
     int playCount() const { return playCount_; }
+    // The scaled game time at which the current state began, for whoever
+    // shows the motion (a renderer draws the state's pose that much later).
+    // An animator that was off (disabled, or on an inactive object) starts
+    // its state again when it comes back: a chest's lid opens from closed
+    // when its animator is switched on.
+    double stateStartedAt() const { return startedAt_; }
 
 private:
     std::string current_;
     int playCount_ = 0;
+    double startedAt_ = 0;
+    uint64_t lastFrame_ = 0;  // the last frame it was stepped in (or woke)
 };
 
 class ParticleSystem : public Component {

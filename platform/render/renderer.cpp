@@ -30,7 +30,8 @@ constexpr Vec3 ambientTint{0.75f, 0.85f, 1.15f};     // a cold night
 constexpr Vec3 fogColour{0.0004f, 0.0005f, 0.0008f};  // linear; the dark the beam fades into
 constexpr float fogDensity = 0.085f;
 constexpr float exposure = 1.6f;
-constexpr float bulbStrength = 0.12f;  // the house's old bulbs glow more than they light
+constexpr float bulbStrength = 0.12f;
+constexpr float beamStrength = 1.8f;   // the flashlight carries the picture  // the house's old bulbs glow more than they light
 constexpr float spotSoftEdge = 0.72f;  // the inner, full-strength cone as a share of the outer angle
 constexpr float lowBattery = 20;       // per cent below which the beam weakens
 constexpr int shadowSize = 1024;
@@ -584,10 +585,35 @@ Affine poseMap(const PartPose& pose, Vec3 pivot, Vec3 axis) {
     return translation(pose.offset).after(turnAbout(pivot, normalized(axis), pose.angle));
 }
 
-uint64_t drawKey(bool transparent, int mesh, int segment, int material) {
-    return (static_cast<uint64_t>(transparent) << 62) | (static_cast<uint64_t>(mesh) << 40) |
-           (static_cast<uint64_t>(segment) << 24) | static_cast<uint64_t>(material);
+// Batches by mesh, segment and material; within one, nearest first, so the
+// depth test spares the shading of what stands behind.
+constexpr uint64_t depthBits = 12;
+uint64_t drawKey(bool transparent, int mesh, int segment, int material, float distance) {
+    const uint64_t depth = static_cast<uint64_t>(std::clamp(distance * 32.0f, 0.0f, 4095.0f));
+    return (static_cast<uint64_t>(transparent) << 62) | (static_cast<uint64_t>(mesh) << 46) |
+           (static_cast<uint64_t>(segment) << 34) | (static_cast<uint64_t>(material) << depthBits) | depth;
 }
+uint64_t batchOf(uint64_t key) { return key >> depthBits; }
+
+// The six planes of a view-projection (x, y, z and w of each), pointing in.
+struct Frustum {
+    float planes[6][4];
+    explicit Frustum(const Mat4& m) {
+        for (int i = 0; i < 3; ++i)
+            for (int sign = 0; sign < 2; ++sign) {
+                float* p = planes[i * 2 + sign];
+                for (int c = 0; c < 4; ++c) p[c] = m.at(3, c) + (sign ? -1.0f : 1.0f) * m.at(i, c);
+            }
+    }
+    // Whether a sphere reaches inside.
+    bool sees(Vec3 c, float radius) const {
+        for (const auto& p : planes) {
+            const float n = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -radius * n) return false;
+        }
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -604,6 +630,10 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
                                 : perspective(camera.fieldOfView, aspect, camera.nearClip, camera.farClip);
     viewProjection = projection * fromAffine(viewOf(eyeRotation, cameraPosition));
 
+    // The lights first: what neither the eye nor the beam sees is not drawn.
+    gatherLights(engine);
+    const Frustum eyeSees(viewProjection);
+    const Frustum beamSees(shadowMatrix);
     draws.clear();
     const double now = engine.time();
     engine.scene().forEachEnabled<MeshRenderer>([&](MeshRenderer& renderer) {
@@ -619,6 +649,13 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
             if (const BoxCollider* box = object.getComponent<BoxCollider>(); box && object.localScale() == Vec3{1, 1, 1})
                 world = world.after(translation(box->center)).after(scaling(box->size));
         }
+        {
+            const Vec3 lo = mesh.data.boundsMin, hi = mesh.data.boundsMax;
+            const Vec3 centre = world.apply((lo + hi) * 0.5f);
+            const float stretch = std::max({length(world.row[0]), length(world.row[1]), length(world.row[2])}) * 1.8f;
+            const float radius = length(hi - lo) * 0.5f * stretch + 0.5f;  // room for a pose's reach
+            if (!eyeSees.sees(centre, radius) && !(lights.spotOn && beamSees.sees(centre, radius))) return;
+        }
         const MaterialParams& params = materials[material];
         const bool transparent = params.alpha < 0.99f || renderer.color.a < 0.99f;
         const Vec3 tint = linear(renderer.color);
@@ -630,8 +667,8 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
             if (record.playCount != animator->playCount() || record.state != animator->currentState()) {
                 record.playCount = animator->playCount();
                 record.state = animator->currentState();
-                record.startedAt = now;
             }
+            record.startedAt = animator->stateStartedAt();
             // How fast it goes: a walk taken at a run is played faster.
             const Vec3 position = object.position();
             if (record.lastTime >= 0 && now > record.lastTime) {
@@ -648,10 +685,11 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
             }
         }
         const Affine root = posed ? world.after(poseMap(pose.root, pose.rootPivot, pose.rootAxis)) : world;
+        const float away = distance(world.offset, cameraPosition);
         for (std::size_t s = 0; s < mesh.segments.size(); ++s) {
             const Segment& segment = mesh.segments[s];
             Draw draw;
-            draw.key = drawKey(transparent, m, static_cast<int>(s), material);
+            draw.key = drawKey(transparent, m, static_cast<int>(s), material, away);
             if (posed && segment.part >= 0) {
                 const MeshPart& part = mesh.data.parts[segment.part];
                 putRows(root.after(poseMap(pose.parts[segment.part], part.pivot, part.axis)), draw.rows);
@@ -673,15 +711,14 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
         const Draw& d = draws[i];
         instanceData.insert(instanceData.end(), d.rows, d.rows + 12);
         instanceData.insert(instanceData.end(), d.tint, d.tint + 4);
-        if (i > 0 && draws[i - 1].key == d.key) {
+        if (i > 0 && batchOf(draws[i - 1].key) == batchOf(d.key)) {
             ++batches.back().instanceCount;
             continue;
         }
-        batches.push_back({static_cast<uint32_t>(i), 1, static_cast<int>((d.key >> 40) & 0x3fffff),
-                           static_cast<int>((d.key >> 24) & 0xffff), static_cast<int>(d.key & 0xffffff),
+        batches.push_back({static_cast<uint32_t>(i), 1, static_cast<int>((d.key >> 46) & 0xffff),
+                           static_cast<int>((d.key >> 34) & 0xfff), static_cast<int>((d.key >> depthBits) & 0x3fffff),
                            ((d.key >> 62) & 1) != 0});
     }
-    gatherLights(engine);
     gatherParticles(engine);
 }
 
@@ -702,7 +739,7 @@ void Renderer::Impl::gatherLights(Engine& engine) {
             l.spotPosition = o.position();
             l.spotRotation = o.rotation();
             l.spotDirection = normalized(o.forward());
-            l.spotColour = colour;
+            l.spotColour = colour * beamStrength;
             l.spotAngle = std::clamp(light.spotAngle, 1.0f, 170.0f);
             l.spotCosOuter = std::cos(l.spotAngle * 0.5f * 3.14159265f / 180);
             l.spotCosInner = std::cos(l.spotAngle * 0.5f * spotSoftEdge * 3.14159265f / 180);

@@ -119,17 +119,15 @@ float shadowAt(vec4 s) {
 }
 
 void main() {
-    float roughScale = 1.0, alphaScale = 1.0;
-    vec3 albedo = materialPattern(uPattern, uVariant, uBaseColor * vTint.rgb, uSecondColor, uPatternScale, vUv, vSeed, roughScale, alphaScale);
-    float rough = clamp(uRoughness * roughScale, 0.05, 1.0);
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 toEye = uCameraPosition - vWorld;
     float eyeDistance = length(toEye);
     vec3 v = toEye / max(eyeDistance, 1e-4);
-    vec3 diffuseColor = albedo * (1.0 - uMetallic);
-    vec3 specColor = mix(vec3(1.0), albedo, uMetallic);
-    vec3 color = albedo * (uAmbient + uEmissive);
+    float rough = clamp(uRoughness, 0.05, 1.0);
+    // The light that reaches the point first: most of the house lies in the
+    // dark, and there the pattern is not worth working out.
+    vec3 diffuseLight = vec3(0.0), specularLight = vec3(0.0);
     float spec;
     if (uSpotOn) {
         vec3 l = uSpotPosition - vWorld;
@@ -137,26 +135,37 @@ void main() {
         l /= max(d, 1e-4);
         float cone = smoothstep(uSpotCone.x, uSpotCone.y, dot(-l, uSpotDirection));
         float window = clamp(1.0 - pow(d / uSpotCone.z, 4.0), 0.0, 1.0);
-        float falloff = window * window / (1.0 + 0.45 * d * d);
-        float amount = cone * falloff;
+        float amount = cone * window * window / (1.0 + 0.22 * d * d);
         if (amount > 0.0) {
             if (uShadows) amount *= shadowAt(vShadow);
             float diffuse = lit(n, l, v, rough, uMetallic, spec);
-            color += uSpotColor * amount * (diffuseColor * diffuse + specColor * spec);
+            diffuseLight += uSpotColor * amount * diffuse;
+            specularLight += uSpotColor * amount * spec;
         }
     }
     for (int i = 0; i < 8; ++i) {
         if (i >= uPointCount) break;
         vec3 l = uPointPositions[i].xyz - vWorld;
         float d = length(l);
+        if (d >= uPointPositions[i].w) continue;
         l /= max(d, 1e-4);
         float window = clamp(1.0 - pow(d / uPointPositions[i].w, 4.0), 0.0, 1.0);
         float falloff = window * window / (1.0 + d * d);
         float diffuse = lit(n, l, v, rough, uMetallic, spec);
-        color += uPointColors[i] * falloff * (diffuseColor * diffuse + specColor * spec);
+        diffuseLight += uPointColors[i] * falloff * diffuse;
+        specularLight += uPointColors[i] * falloff * spec;
     }
     float sunDiffuse = lit(n, -uSunDirection, v, rough, uMetallic, spec);
-    color += uSunColor * (diffuseColor * sunDiffuse + specColor * spec);
+    diffuseLight += uSunColor * sunDiffuse;
+    specularLight += uSunColor * spec;
+    vec3 plain = uBaseColor * vTint.rgb;
+    vec3 albedo = plain;
+    float roughScale = 1.0, alphaScale = 1.0;
+    float reach = max(max(diffuseLight.r, diffuseLight.g), diffuseLight.b) + uEmissive + uAmbient.b * 4.0;
+    if (reach > 0.0015 || uAlpha < 1.0)
+        albedo = materialPattern(uPattern, uVariant, plain, uSecondColor, uPatternScale, vUv, vSeed, roughScale, alphaScale);
+    vec3 color = albedo * (uAmbient + uEmissive) + albedo * (1.0 - uMetallic) * diffuseLight +
+                 mix(vec3(1.0), albedo, uMetallic) * specularLight * (2.0 - roughScale);
     // Distance fog swallows what the light does not reach.
     color = mix(uFogColor, color, exp(-uFogDensity * eyeDistance));
     color = vec3(1.0) - exp(-color * uExposure);

@@ -421,3 +421,42 @@ press "Covered"
 
 }  // namespace
 }  // namespace fk::test
+
+namespace fk::test {
+namespace {
+
+TEST_F(RunnerTest, ScreenshotsGoToTheWindowsHookUnderCheckedNames) {
+    std::ostringstream out;
+    ScriptRunner runner(game.engine(), out);
+    std::vector<std::string> taken;
+    runner.setScreenshotHook([&](const std::string& name, std::string& error) {
+        taken.push_back(name);
+        if (name == "full") {
+            error = "the disk is full";
+            return false;
+        }
+        return true;
+    });
+    EXPECT_TRUE(runner.run("boot\nscreenshot menu_1.a\nscreenshot full\n"));
+    EXPECT_EQ(taken, (std::vector<std::string>{"menu_1.a", "full"}));
+    EXPECT_EQ(runner.passed(), 1);
+    EXPECT_EQ(runner.failed(), 1);
+    EXPECT_THAT(out.str(), HasSubstr("line 3: screenshot \"full\": the disk is full"));
+
+    // A name is a file name in the pictures' folder, nothing more.
+    for (const char* bad : {"../up", ".hidden", "a/b", "\"sp ace\"", "\"\""}) {
+        EXPECT_FALSE(runner.check(std::string("screenshot ") + bad + "\n")) << bad;
+        EXPECT_THAT(runner.error(), HasSubstr("a screenshot's name is")) << bad;
+    }
+    EXPECT_EQ(taken.size(), 2u);
+}
+
+TEST_F(RunnerTest, ScreenshotsWithoutAWindowTakeNothingAndPlayOn) {
+    Outcome r = run("boot\nscreenshot menu\nexpect scene menu\n");
+    EXPECT_TRUE(r.finished);
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_EQ(r.passed, 1);
+}
+
+}  // namespace
+}  // namespace fk::test

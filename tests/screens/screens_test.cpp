@@ -213,6 +213,50 @@ TEST_F(Screens, LitAndGreyedActionButtonsDiffer) {
     EXPECT_GT(difference(lit, unlit, r), 15);
 }
 
+TEST_F(Screens, TheTreasureBoxOpensWhereItStands) {
+    front_->renderer().setInterface(false);
+    play("treasure_box");
+    const render::Image closed = pictures_["treasure_box_closed"], open = pictures_["treasure_box_open"];
+    const float h = static_cast<float>(front_->window().height());
+    GameObject* box = engine_->find("treasurebox");
+    ASSERT_NE(box, nullptr);
+    const Vec3 at = onScreen(box->position());
+    // The lid rises above the box; the floor far to the side stays as it was.
+    const double lid = difference(closed, open, {at.x - h * 0.15f, at.y, at.x + h * 0.15f, at.y + h * 0.35f});
+    const double aside = difference(closed, open, around(front_->window().width() * 0.9f, h * 0.1f, h * 0.05f));
+    // (The film grain differs from frame to frame everywhere, a little.)
+    EXPECT_GT(lid, aside * 2 + 4) << "the lid did not move: " << lid << " against " << aside << " aside";
+}
+
+TEST_F(Screens, CaptionsShowAtTheBottomAndDebugLinesOnlyWhenAsked) {
+    play("main_menu");
+    const float w = static_cast<float>(front_->window().width()), h = static_cast<float>(front_->window().height());
+    const Rect band{w * 0.2f, 0, w * 0.8f, h * 0.14f};
+    const render::Image plain = shot("captions_none");
+    const render::CaptionLine lines[] = {{"A door creaks somewhere upstairs", 1.0f}};
+    front_->renderer().setCaptions(lines);
+    const render::Image captioned = shot("captions_one");
+    front_->renderer().setCaptions({});
+    EXPECT_GT(measure(captioned, band).bright, measure(plain, band).bright + 0.01) << "no caption text";
+    EXPECT_GT(difference(plain, captioned, band), 4);
+
+    // A line the game draws for its developers, across the middle of the view.
+    Camera* camera = engine_->mainCamera();
+    ASSERT_NE(camera, nullptr);
+    const Ray middle = camera->viewportPointToRay(0.5f, 0.5f);
+    const Vec3 from = middle.origin + middle.direction * 5;
+    auto drawLine = [&] { engine_->debugLines().ray(from - camera->gameObject().right() * 3, camera->gameObject().right() * 6, Color{1, 0, 0, 1}); };
+    front_->renderer().setInterface(false);
+    drawLine();
+    const render::Image hidden = shot("debug_lines_off");
+    front_->renderer().setDebugLines(true);
+    drawLine();
+    const render::Image shown = shot("debug_lines_on");
+    front_->renderer().setDebugLines(false);
+    const Rect across{w * 0.3f, h * 0.5f - 3, w * 0.7f, h * 0.5f + 3};
+    EXPECT_GT(measure(shown, across).saturation, measure(hidden, across).saturation + 20);
+}
+
 TEST_F(Screens, ResizedWindowKeepsEveryButtonInside) {
     play("main_menu");
     for (auto [w, h] : {std::pair{800, 600}, std::pair{1600, 600}, std::pair{720, 1280}}) {

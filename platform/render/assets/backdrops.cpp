@@ -20,31 +20,33 @@ void stroke(Canvas& c, Pts pts, float width, Rgba col) {
 
 // Covers the canvas with the design space, cropping what does not fit.
 void coverDesign(Canvas& c) {
+    c.clear(rgb(0x000000));
     const float s = std::max(c.width() / W, c.height() / H);
     c.setTransform(s, {(c.width() - W * s) / 2, (c.height() - H * s) / 2});
 }
 
-// Film grain and a heavy vignette: every backdrop ends with these.
-void finish(Canvas& c, float vignette = 0.75f) {
-    c.wash(Paint::function([=](float x, float y) {
-        const float dx = x / W - 0.5f, dy = y / H - 0.5f;
-        const float v = std::min(1.f, (dx * dx * 1.6f + dy * dy * 2.2f) * 2.2f);
-        const float grain = hash(x * 0.71f, y * 1.37f);
-        return Rgba{grain * 0.1f, grain * 0.1f, grain * 0.1f, std::min(0.95f, v * vignette + 0.04f)};
-    }));
-}
+// A heavy vignette and film grain: every backdrop ends with these
+// (darkening only, so the blacks stay black).
+void finish(Canvas& c, float vignette = 0.75f) { c.vignette(vignette, 0.12f); }
 
-// A dead tree: a trunk splitting into thinner, crooked branches.
-void tree(Canvas& c, Vec2 base, float angle, float length, float width, int depth, Rgba col, float seed) {
+// A dead tree: a trunk splitting into thinner, crooked branches, gathered
+// into one path and filled once.
+void branches(Path& p, Vec2 base, float angle, float length, float width, int depth, float seed) {
     const Vec2 tip{base.x + std::cos(angle) * length, base.y + std::sin(angle) * length};
     const Vec2 mid{(base.x + tip.x) / 2 + (hash(seed, 1) - 0.5f) * length * 0.2f, (base.y + tip.y) / 2};
-    stroke(c, {base, mid, tip}, width, col);
+    p.stroke({base, mid, tip}, width);
     if (depth == 0) return;
     const int n = 2 + (hash(seed, 2) > 0.6f ? 1 : 0);
     for (int i = 0; i < n; ++i) {
         const float spread = (i - (n - 1) / 2.f) * 0.6f + (hash(seed, 3.f + i) - 0.5f) * 0.4f;
-        tree(c, tip, angle + spread, length * (0.62f + 0.2f * hash(seed, 5.f + i)), width * 0.62f, depth - 1, col, seed * 1.7f + i + 1);
+        branches(p, tip, angle + spread, length * (0.62f + 0.2f * hash(seed, 5.f + i)), width * 0.62f, depth - 1, seed * 1.7f + i + 1);
     }
+}
+
+void tree(Canvas& c, Vec2 base, float angle, float length, float width, int depth, Rgba col, float seed) {
+    Path p;
+    branches(p, base, angle, length, width, depth, seed);
+    c.fill(p, col);
 }
 
 void nightSky(Canvas& c, Vec2 moon) {
@@ -55,9 +57,14 @@ void nightSky(Canvas& c, Vec2 moon) {
                sky = mix(sky, mix(rgb(0x2a3444), rgb(0x8a96a8), lit * lit), std::max(0.f, cloud - 0.5f) * 1.4f);
                const float glow = std::max(0.f, 1 - std::hypot(x - moon.x, y - moon.y) / 420);
                sky = mix(sky, rgb(0x9aa8c0), glow * glow * 0.5f);
-               if (hash(std::floor(x / 3), std::floor(y / 3)) > 0.9985f && y < H * 0.6f) sky = mix(sky, rgb(0xdde4f0), 0.8f);
                return sky;
-           }));
+           }, 8));
+    Path stars;
+    for (int i = 0; i < 160; ++i) {
+        const float x = hash(i, 1) * W, y = hash(i, 2) * H * 0.6f;
+        stars.circle(x, y, 0.8f + 1.4f * hash(i, 3) * hash(i, 4));
+    }
+    c.fill(stars, rgb(0xdde4f0, 0.8f));
     c.fill(Path().circle(moon.x, moon.y, 62), Paint::function([=](float x, float y) {
                const float n = fbm(x * 0.03f, y * 0.03f, 3);
                return mix(rgb(0xe8eadc), rgb(0xa8ae9e), std::max(0.f, n - 0.4f) * 1.6f);
@@ -95,17 +102,19 @@ void houseAtNight(Canvas& c) {
     c.fill(Path().ellipse(866, 532, 9, 14), rgb(0x140a04, 0.9f));  // a shape behind the glass
     // The dead tree leaning over the house, a fence running down the hill.
     tree(c, {1240, 700}, -1.75f, 170, 26, 6, rgb(0x040507), 3.3f);
+    Path fence;
     for (int i = 0; i < 16; ++i) {
         const float x = 120 + i * 70.f, y = 840 + 10 * std::sin(i * 0.7f) + i * 4;
-        stroke(c, {{x, y}, {x + 4, y - 70 - 12 * hash(i, 2)}}, 9, rgb(0x030305));
+        fence.stroke({{x, y}, {x + 4, y - 70 - 12 * hash(i, 2)}}, 9);
     }
-    stroke(c, {{110, 812}, {1180, 860}}, 5, rgb(0x030305));
-    stroke(c, {{110, 842}, {1180, 890}}, 5, rgb(0x030305));
+    fence.stroke({{110, 812}, {1180, 860}}, 5);
+    fence.stroke({{110, 842}, {1180, 890}}, 5);
+    c.fill(fence, rgb(0x030305));
     // Ground mist catching the moon.
     c.fill(Path().rect(0, 640, W, 440), Paint::function([](float x, float y) {
                const float band = std::exp(-std::pow((y - 780) / 140, 2.f));
                return Rgba{0.55f, 0.6f, 0.7f, band * 0.28f * fbm(x * 0.002f, y * 0.01f, 3)};
-           }));
+           }, 8));
     // Grass in the foreground.
     Path grass;
     grass.moveTo(0, H);
@@ -149,7 +158,7 @@ void stairs(Canvas& c) {
     }
     // The landing's door, ajar, a blade of warm light falling down the stairs.
     c.fill(Path().rect(860, 210, 200, 310), rgb(0x040303));
-    c.fill(Path().polygon({{935, 216}, {968, 216}, {968, 520}, {935, 520}}), Paint::linear({0, 216}, {0, 520}, rgb(0xffc070, 0.95f), rgb(0xb06a28, 0.9f)));
+    c.fill(Path().polygon({{935, 216}, {968, 216}, {968, 520}, {935, 520}}), Paint::linear({0, 216}, {0, 520}, rgb(0xfff0c8), rgb(0xe09040)));
     c.fill(Path().polygon({{935, 520}, {968, 520}, {1100, H}, {820, H}}), Paint::linear({0, 520}, {0, H}, rgb(0xffb050, 0.28f), rgb(0xffb050, 0.0f)));
     // The banister and its balusters on the left.
     for (int i = 0; i < 12; ++i) {
@@ -159,6 +168,14 @@ void stairs(Canvas& c) {
         stroke(c, {{x, y}, {x + 6 * (1 - t), y - 260 * (1 - t) - 60}}, 14 * (1 - t) + 3, rgb(0x0c0806));
     }
     stroke(c, {{v.x - 700, 700}, {v.x - 230, 250}}, 22, rgb(0x140c08));
+    // Warm light spilling round the door onto the landing's walls.
+    c.fill(Path().rect(760, 150, 400, 420), Paint::radial({952, 380}, 260, rgb(0xffa040, 0.16f), rgb(0xffa040, 0)));
+    // A portrait on the right-hand wall, its face gone to shadow.
+    const Vec2 f0{1330, 330}, f1{1480, 290}, f2{1480, 520}, f3{1330, 540};
+    c.fill(Path().polygon({f0, f1, f2, f3}), rgb(0x1a120a));
+    c.fill(Path().polygon({{1346, 348}, {1464, 316}, {1464, 500}, {1346, 522}}), Paint::linear({1346, 348}, {1464, 500}, rgb(0x2a2418), rgb(0x0e0c08)));
+    c.fill(Path().ellipse(1404, 400, 30, 40), rgb(0x0a0806, 0.85f));
+    c.fill(Path().polygon({{1360, 500}, {1450, 484}, {1440, 450}, {1370, 460}}), rgb(0x0a0806, 0.85f));
     finish(c, 0.8f);
 }
 
@@ -178,7 +195,7 @@ void darkHallway(Canvas& c) {
                Rgba col = mix(rgb(0x1a120c), rgb(0x3a2818), g);
                const float light = 0.25f + 0.75f * (1 - t) * std::exp(-u * u * 6);
                return Rgba{col.r * seam * light, col.g * seam * light, col.b * seam * light, 1};
-           }));
+           }, 2));
     auto wall = [&](std::initializer_list<Vec2> poly, float side) {
         c.fill(Path().polygon(poly), Paint::function([=](float x, float y) {
                    const float depth = std::fabs(x - v.x) / 980;
@@ -193,23 +210,26 @@ void darkHallway(Canvas& c) {
     wall({{W, 0}, {fx1, fy0}, {fx1, fy1}, {W, H}}, 1);
     c.fill(Path().polygon({{0, 0}, {W, 0}, {fx1, fy0}, {fx0, fy0}}), rgb(0x0a0a0c));
     // Doors along the walls, one standing open on black.
+    // A door stands on the floor line and reaches 70 % of the way up its wall.
     auto sideDoor = [&](float xNear, float xFar, bool left, bool open) {
-        auto yAt = [&](float x, float yNearTop, float yFarTop) {
-            const float t = (x - xNear) / (xFar - xNear);
-            return yNearTop + (yFarTop - yNearTop) * t;
+        auto corners = [&](float x) {
+            const float t = left ? x / fx0 : (W - x) / (W - fx1);
+            const float top = fy0 * t, bottom = H - (H - fy1) * t;
+            return std::pair{bottom - 0.7f * (bottom - top), bottom};
         };
-        const float topN = yAt(xNear, left ? 200 : 200, 0), topF = yAt(xFar, 0, left ? 290 : 290);
-        (void)topN;
-        const Vec2 a{xNear, 230}, b{xFar, topF + 20}, cc{xFar, 560}, d{xNear, 900};
-        c.fill(Path().polygon({a, b, cc, d}), open ? rgb(0x010101) : rgb(0x1c120a));
-        stroke(c, {a, b, cc, d, a}, 10, rgb(0x0a0604));
+        const auto [nTop, nBottom] = corners(xNear);
+        const auto [fTop, fBottom] = corners(xFar);
+        const Vec2 a{xNear, nTop}, b{xFar, fTop}, cc{xFar, fBottom}, d{xNear, nBottom};
+        c.fill(Path().polygon({a, b, cc, d}), open ? Paint::solid(rgb(0x010101)) : Paint::linear(a, b, rgb(0x24160c), rgb(0x0e0904)));
+        stroke(c, {a, b, cc, d, a}, 12, rgb(0x0a0604));
+        if (!open) c.fill(Path().circle(xFar - (xFar - xNear) * 0.15f, (fTop + fBottom) / 2 + 20, 7), rgb(0x6a5430));
     };
     sideDoor(230, 420, true, false);
     sideDoor(600, 700, true, true);
     sideDoor(W - 230, W - 420, false, false);
     // The window at the end, moonlight through it, and a tall thin shape against it.
     c.fill(Path().rect(fx0, fy0, fx1 - fx0, fy1 - fy0), rgb(0x08090c));
-    c.fill(Path().rect(920, 420, 120, 150), Paint::linear({0, 420}, {0, 570}, rgb(0x8a9ab8), rgb(0x3a4658)));
+    c.fill(Path().rect(920, 420, 120, 150), Paint::linear({0, 420}, {0, 570}, rgb(0xc8d4e8), rgb(0x5a6678)));
     stroke(c, {{980, 420}, {980, 570}}, 6, rgb(0x050507));
     stroke(c, {{920, 495}, {1040, 495}}, 6, rgb(0x050507));
     c.fill(Path().circle(980, 495, 260), Paint::radial({980, 495}, 260, rgb(0x8a9ab8, 0.15f), rgb(0x8a9ab8, 0)));
@@ -236,7 +256,7 @@ void cellarDoor(Canvas& c) {
                Rgba col = mix(rgb(0x1a1916), rgb(0x3a3630), g);
                const float light = std::max(0.08f, 1 - std::hypot(x - 960, (y - 260) * 1.2f) / 900);
                return Rgba{col.r * joint * light, col.g * joint * light, col.b * joint * light, 1};
-           }));
+           }, 2));
     // The door: planks, iron straps, a ring handle.
     c.fill(Path().rect(730, 300, 460, 640), rgb(0x050403));
     c.fill(Path().rect(750, 320, 420, 620), Paint::function([](float x, float y) {
@@ -261,7 +281,7 @@ void cellarDoor(Canvas& c) {
     c.fill(Path().circle(960, 250, 420), Paint::radial({960, 250}, 420, rgb(0xffd080, 0.22f), rgb(0xffd080, 0)));
     stroke(c, {{960, 0}, {960, 226}}, 3, rgb(0x0a0a0a));
     c.fill(Path().rect(950, 222, 20, 16), rgb(0x3a3020));
-    c.fill(Path().ellipse(960, 254, 17, 22), Paint::radial({960, 250}, 22, rgb(0xfff4d0), rgb(0xffb040)));
+    c.fill(Path().ellipse(960, 254, 22, 28), Paint::radial({960, 250}, 28, rgb(0xfffcf0), rgb(0xffc060)));
     finish(c, 0.8f);
 }
 
@@ -281,9 +301,11 @@ void garage(Canvas& c) {
                const float light = std::max(0.15f, 1 - std::hypot(x - 960, (y - 700) * 2) / 1000);
                return Rgba{col.r * oil * light, col.g * oil * light, col.b * oil * light, 1};
            }));
-    c.fill(Path().polygon({{900, 60}, {1020, 60}, {1500, 1080}, {420, 1080}}), Paint::linear({0, 60}, {0, 1080}, rgb(0xfff0c8, 0.16f), rgb(0xfff0c8, 0.02f)));
-    c.fill(Path().polygon({{890, 40}, {1030, 40}, {1000, 70}, {920, 70}}), rgb(0x1a1a1a));
-    c.fill(Path().ellipse(960, 72, 40, 8), rgb(0xfff4d0));
+    c.fill(Path().polygon({{900, 200}, {1020, 200}, {1500, 1080}, {420, 1080}}), Paint::linear({0, 200}, {0, 1080}, rgb(0xfff0c8, 0.2f), rgb(0xfff0c8, 0.03f)));
+    stroke(c, {{960, 0}, {960, 170}}, 4, rgb(0x0a0a0a));
+    c.fill(Path().polygon({{880, 200}, {1040, 200}, {1000, 165}, {920, 165}}), rgb(0x1a1a1a));
+    c.fill(Path().circle(960, 205, 220), Paint::radial({960, 205}, 220, rgb(0xfff0c8, 0.3f), rgb(0xfff0c8, 0)));
+    c.fill(Path().ellipse(960, 204, 62, 12), rgb(0xfffcf0));
     finish(c, 0.7f);
 }
 
@@ -311,6 +333,12 @@ bool isBackdrop(std::string_view name) {
     for (const Backdrop& b : kBackdrops)
         if (name == b.name) return true;
     return false;
+}
+
+std::vector<std::string> backdropNames() {
+    std::vector<std::string> out;
+    for (const Backdrop& b : kBackdrops) out.emplace_back(b.name);
+    return out;
 }
 
 bool drawBackdrop(std::string_view name, Canvas& c) {

@@ -67,7 +67,8 @@ std::optional<FontAtlas> FontAtlas::bake(float bakePixelHeight) {
 
     FontAtlas atlas;
     atlas.bakeHeight_ = bakePixelHeight;
-    const float scale = stbtt_ScaleForPixelHeight(&info, bakePixelHeight);
+    // Sizes are em sizes, as a text's font size is; a line is about 1.16 em.
+    const float scale = stbtt_ScaleForMappingEmToPixels(&info, bakePixelHeight);
     int ascent, descent, gap;
     stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
     atlas.ascent_ = ascent * scale;
@@ -75,7 +76,7 @@ std::optional<FontAtlas> FontAtlas::bake(float bakePixelHeight) {
 
     std::vector<stbtt_packedchar> packed(codepoints.size());
     stbtt_pack_range range{};
-    range.font_size = bakePixelHeight;
+    range.font_size = STBTT_POINT_SIZE(bakePixelHeight);
     range.array_of_unicode_codepoints = codepoints.data();
     range.num_chars = static_cast<int>(codepoints.size());
     range.chardata_for_range = packed.data();
@@ -84,7 +85,7 @@ std::optional<FontAtlas> FontAtlas::bake(float bakePixelHeight) {
     for (int height = 256; height <= 8192; height *= 2) {
         std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * height);
         stbtt_pack_context pc;
-        if (!stbtt_PackBegin(&pc, pixels.data(), width, height, 0, 1, nullptr)) return std::nullopt;
+        if (!stbtt_PackBegin(&pc, pixels.data(), width, height, 0, 2, nullptr)) return std::nullopt;  // 2 px apart: no bleeding when scaled
         const int ok = stbtt_PackFontRanges(&pc, fk_embedded_font, 0, &range, 1);
         stbtt_PackEnd(&pc);
         if (!ok) continue;

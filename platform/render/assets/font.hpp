@@ -34,7 +34,8 @@ public:
     // built-in font cannot be read.
     static std::optional<FontAtlas> bake(float bakePixelHeight = 48);
 
-    // Lays out UTF-8 text `pixelHeight` tall, breaking lines at spaces to fit
+    // Lays out UTF-8 text at an em size of `pixelHeight` (a font size; lines
+    // are about 1.16 of it apart), breaking lines at spaces to fit
     // `maxWidth` (0: no limit) and at '\n'. Characters the atlas lacks are drawn
     // as '?', malformed UTF-8 as U+FFFD. Reuses out's storage,
     // so a kept layout allocates nothing once it is big enough.

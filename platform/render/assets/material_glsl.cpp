@@ -77,7 +77,9 @@ vec3 fkPlaster(vec3 base, vec3 second, vec2 p, vec3 w, int variant) {
     float streak = fkNoise(vec2(p.x * 9.0, p.y * 0.7)) * smoothstep(lo - 0.12, lo + 0.1, s);
     c = mix(c, second, clamp(stain * 0.75 + streak * 0.3, 0.0, 1.0));
     c = mix(c, second * 0.55, tide * 0.6);
-    c *= 1.0 - 0.55 * fkCrack(p * 1.3 + 7.0, 0.012);
+    // Hairline cracks, here and there.
+    float crackZone = smoothstep(0.55, 0.7, fkNoise(p * 0.5 + w.xz * 0.07 + 13.0));
+    c *= 1.0 - 0.35 * crackZone * fkCrack(p * 1.7 + 7.0, 0.006);
     return c;
 }
 
@@ -163,12 +165,17 @@ vec3 fkWallpaper(vec3 base, vec3 second, vec2 p, int variant) {
         vec2 f = fract(q) - 0.5;
         float r = length(f);
         float a = atan(f.y, f.x);
-        float petals = 0.5 + 0.5 * sin(a * 5.0 + r * 38.0);
-        float rose = (1.0 - smoothstep(0.15, 0.19, r)) * (0.55 + 0.45 * petals);
-        vec2 lf = f - vec2(0.2, -0.18);
-        float leaf = 1.0 - smoothstep(0.02, 0.05, length(vec2(lf.x * 0.7 + lf.y * 0.5, lf.y * 1.6 - lf.x * 0.4)));
+        // Petals curl round the heart of the rose; two leaves hang below it.
+        float petals = 0.5 + 0.5 * sin(a * 3.0 + r * 60.0);
+        float rose = (1.0 - smoothstep(0.2, 0.25, r)) * (0.45 + 0.55 * petals);
+        float heart = 1.0 - smoothstep(0.03, 0.06, r);
+        vec2 l1 = f - vec2(0.2, -0.24);
+        vec2 l2 = f - vec2(-0.2, -0.24);
+        float leaf = max(1.0 - smoothstep(0.05, 0.07, length(vec2(l1.x * 0.6 + l1.y * 0.5, l1.y * 1.5 - l1.x * 0.5))),
+                         1.0 - smoothstep(0.05, 0.07, length(vec2(l2.x * 0.6 - l2.y * 0.5, l2.y * 1.5 + l2.x * 0.5))));
         c = mix(base, second, rose);
-        c = mix(c, mix(base, vec3(0.12, 0.2, 0.1), 0.5), leaf * 0.7);
+        c = mix(c, second * 0.45, heart);
+        c = mix(c, mix(base, vec3(0.08, 0.16, 0.07), 0.6), leaf * 0.8);
     } else if (variant == 2) {
         // A nursery's ducks and boats, in rows.
         vec2 q = p * 3.0;
@@ -207,8 +214,8 @@ vec3 fkWallpaper(vec3 base, vec3 second, vec2 p, int variant) {
         // Peeling: the plaster shows through torn patches with curled dark edges.
         float peel = fkFbm(p * 1.1 + 4.0);
         vec3 plaster = vec3(0.32, 0.29, 0.24) * (0.8 + 0.3 * fkNoise(p * 25.0));
-        c = mix(c, c * 0.45, smoothstep(0.54, 0.58, peel) - smoothstep(0.58, 0.62, peel));
-        c = mix(c, plaster, smoothstep(0.59, 0.62, peel));
+        c = mix(c, c * 0.45, smoothstep(0.56, 0.6, peel) - smoothstep(0.6, 0.63, peel));
+        c = mix(c, plaster, smoothstep(0.6, 0.63, peel));
     }
     return c;
 }
@@ -246,10 +253,11 @@ vec3 fkFabric(vec3 base, vec3 second, vec2 p, int variant) {
     return c * (0.9 + 0.15 * fkNoise(p * 3.0));
 }
 
-vec3 fkMetal(vec3 base, vec3 second, vec2 p, out float roughnessScale) {
+vec3 fkMetal(vec3 base, vec3 second, vec2 p, int variant, out float roughnessScale) {
     float brushed = fkNoise(vec2(p.x * 2.0, p.y * 90.0));
     vec3 c = base * (0.85 + 0.3 * brushed);
-    float rust = smoothstep(0.5, 0.72, fkFbm(p * 0.9 + 2.3));
+    // Variant 0 rusts in patches; 1 only tarnishes in the odd spot.
+    float rust = variant == 1 ? 0.5 * smoothstep(0.62, 0.8, fkFbm(p * 0.9 + 2.3)) : smoothstep(0.5, 0.72, fkFbm(p * 0.9 + 2.3));
     float pits = fkNoise(p * 25.0);
     c = mix(c, second * (0.7 + 0.5 * pits), rust);
     roughnessScale = mix(1.0, 1.8, rust);
@@ -289,7 +297,7 @@ vec3 materialPattern(int pattern, int variant, vec3 baseColor, vec3 secondColor,
     if (pattern == 4) return fkWallpaper(baseColor, secondColor, p, variant);
     if (pattern == 5) return fkBrick(baseColor, secondColor, p);
     if (pattern == 6) return fkFabric(baseColor, secondColor, p, variant);
-    if (pattern == 7) return fkMetal(baseColor, secondColor, p, roughnessScale);
+    if (pattern == 7) return fkMetal(baseColor, secondColor, p, variant, roughnessScale);
     if (pattern == 8) {
         float smudge = fkFbm(p);
         alphaScale = 0.75 + 0.5 * smudge;

@@ -82,8 +82,12 @@ struct Pose {
     std::array<PartPose, kMaxMeshParts> parts{};
 };
 // States are the content's animator state names ("Walk", "Roar", "Attack",
-// "open", "switch", "strike", "daraz"...); `seconds` is the time since the
-// state began. An unknown state, or a mesh without parts, gives the rest pose.
+// "Look Around", "open", "switch", "crying", "lunge", "strike", "turn",
+// "daraz", "almarianim"; "Run" for a monster moving faster than it walks);
+// `seconds` is the time since the state began. The state is that of the
+// animator on the mesh's object or, failing one, on its nearest ancestor: a
+// dresser's animator slides the drawer object inside it, a wardrobe's swings
+// its doors. An unknown state, or a mesh without parts, gives the rest pose.
 // Allocates nothing.
 Pose poseAt(std::string_view mesh, const MeshData& data, std::string_view state, float seconds);
 

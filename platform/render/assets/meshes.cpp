@@ -180,24 +180,33 @@ void monster(MeshBuilder& b, MeshData&) {
         b.ellipsoid({0, y, 0.045f + r * 0.01f}, {0.165f - r * 0.004f, 0.014f, 0.118f}, s, 4, Mat3::rotX(18));
     }
     b.ellipsoid({0, 1.19f, 0.0f}, {0.1f, 0.1f, 0.07f}, s, 6);  // the hollow belly
-    b.tube({-0.3f, 1.72f, 0.08f}, {0.3f, 1.72f, 0.08f}, 0.045f, 0.045f, s);  // collarbones
-    // The neck thrust forward and the long skull, chin down.
-    limb(b, {{0, 1.74f, 0.08f}, {0, 1.86f, 0.17f}}, {0.045f, 0.04f}, s);
-    b.beginPart("head", Kind::Limb, {0, 1.84f, 0.15f}, {1, 0, 0});
-    b.ellipsoid({0, 1.96f, 0.22f}, {0.085f, 0.12f, 0.1f}, 12, 8, Mat3::rotX(-20));        // cranium
-    b.ellipsoid({0, 1.87f, 0.29f}, {0.06f, 0.065f, 0.07f}, 10, 6, Mat3::rotX(20));         // the jaw, hanging open
-    b.ellipsoid({0, 1.93f, 0.305f}, {0.07f, 0.03f, 0.04f}, 10, 4);                         // the brow ridge
-    for (float x : {-0.035f, 0.035f}) b.ellipsoid({x, 1.92f, 0.32f}, {0.018f, 0.02f, 0.01f}, 8, 4);  // sunken eyes
+    // Collarbones sloping from the neck to high, narrow shoulders.
+    b.tube({0, 1.76f, 0.09f}, {-0.27f, 1.7f, 0.07f}, 0.04f, 0.045f, s);
+    b.tube({0, 1.76f, 0.09f}, {0.27f, 1.7f, 0.07f}, 0.04f, 0.045f, s);
+    // The neck thrust forward and the long skull, chin down, the jaw hanging
+    // open on a row of teeth.
+    limb(b, {{0, 1.74f, 0.08f}, {0, 1.84f, 0.19f}}, {0.045f, 0.038f}, s);
+    b.beginPart("head", Kind::Limb, {0, 1.82f, 0.17f}, {1, 0, 0});
+    b.ellipsoid({0, 1.96f, 0.19f}, {0.1f, 0.16f, 0.12f}, 12, 8, Mat3::rotX(-35));          // a long cranium swept back
+    b.ellipsoid({0, 1.9f, 0.29f}, {0.075f, 0.06f, 0.07f}, 10, 6);                           // cheekbones
+    b.ellipsoid({0, 1.8f, 0.3f}, {0.05f, 0.07f, 0.055f}, 10, 6, Mat3::rotX(30));            // the jaw, hanging open
+    b.ellipsoid({0, 1.945f, 0.325f}, {0.075f, 0.022f, 0.035f}, 10, 4);                      // the brow ridge
+    for (float x : {-0.033f, 0.033f}) b.ellipsoid({x, 1.915f, 0.345f}, {0.02f, 0.022f, 0.008f}, 8, 4);  // sunken eyes
+    for (int t = 0; t < 6; ++t) {  // teeth along the upper jaw
+        const float x = (t - 2.5f) * 0.014f;
+        b.tube({x, 1.87f, 0.345f - std::fabs(x) * 0.6f}, {x, 1.835f, 0.35f - std::fabs(x) * 0.6f}, 0.005f, 0.001f, 5, true, false);
+    }
     b.endPart();
+    for (float x : {-0.27f, 0.27f}) b.ellipsoid({x, 1.71f, 0.07f}, {0.06f, 0.05f, 0.06f}, 8, 5);  // bony shoulders
     // Arms: shoulder at 1.72, hanging forward of the body, hands below the knee.
     const float side[2] = {-1, 1};
     const char* arms[2] = {"left arm", "right arm"};
     const char* legs[2] = {"left leg", "right leg"};
     for (int k = 0; k < 2; ++k) {
         const float x = side[k];
-        const Vec3 shoulder{0.3f * x, 1.72f, 0.08f};
+        const Vec3 shoulder{0.27f * x, 1.7f, 0.07f};
         b.beginPart(arms[k], Kind::Limb, shoulder, {1, 0, 0});
-        const Vec3 elbow{0.36f * x, 1.27f, 0.12f}, wrist{0.37f * x, 0.8f, 0.2f};
+        const Vec3 elbow{0.34f * x, 1.22f, 0.06f}, wrist{0.3f * x, 0.72f, 0.2f};
         limb(b, {shoulder, elbow, wrist}, {0.045f, 0.033f, 0.026f}, 8);
         b.ellipsoid(wrist + Vec3{0, -0.05f, 0.01f}, {0.022f, 0.05f, 0.035f}, 8, 5);  // a narrow palm
         for (int f = 0; f < 4; ++f) {  // long hooked fingers
@@ -367,7 +376,11 @@ void drawers(MeshBuilder& b, MeshData&) {
 
 void drawer(MeshBuilder& b, MeshData&) {
     b.bevelBox({0, 0, 0}, {0.9f, 0.25f, 0.05f}, 0.008f);
-    b.box({0, -0.01f, -0.22f}, {0.84f, 0.2f, 0.39f}, {}, false, 1u << 3);  // the box behind, open at the top
+    // The box behind, open at the top: a floor and four sides.
+    b.box({0, -0.1f, -0.22f}, {0.84f, 0.02f, 0.39f});
+    b.box({-0.41f, -0.01f, -0.22f}, {0.02f, 0.2f, 0.39f});
+    b.box({0.41f, -0.01f, -0.22f}, {0.02f, 0.2f, 0.39f});
+    b.box({0, -0.01f, -0.405f}, {0.8f, 0.2f, 0.02f});
     for (float x : {-0.25f, 0.25f}) b.lathe({x, 0, 0.025f}, {0, 0, 1}, {{0, 0}, {0.014f, 0.003f}, {0.015f, 0.022f}, {0, 0.026f}}, 8);
 }
 

@@ -62,6 +62,13 @@ Pose poseAt(std::string_view mesh, const MeshData& data, std::string_view state,
             turn(pose, data, "left arm", -30 * t);
             turn(pose, data, "right arm", -30 * t);
             pose.root.angle = -6 * t;
+        } else if (state == "Idle") {
+            // Breathing, slow and ragged; the head never quite still.
+            const float breath = std::sin(seconds * 1.3f) + 0.3f * std::sin(seconds * 3.1f);
+            turn(pose, data, "head", 4 * breath);
+            turn(pose, data, "left arm", 2 * breath);
+            turn(pose, data, "right arm", -2 * breath);
+            pose.root.angle = 3 + 1.5f * breath;
         } else if (state == "Look Around") {
             pose.rootAxis = {0, 1, 0};
             pose.root.angle = 35 * std::sin(seconds * 0.8f);

@@ -160,8 +160,21 @@ Path& Path::stroke(const std::vector<Vec2>& pts, float width, bool closed) {
 
 // ---- canvas ------------------------------------------------------------------
 
+namespace {
+// The pixels of the last canvas, kept for the next: drawing dozens of
+// sprites in a row then touches fresh memory only once.
+thread_local std::vector<float> spare;
+}  // namespace
+
 Canvas::Canvas(int width, int height)
-    : w_(std::max(1, width)), h_(std::max(1, height)), px_(static_cast<std::size_t>(w_) * h_ * 4, 0.f), cover_(static_cast<std::size_t>(w_) + 2, 0.f) {}
+    : w_(std::max(1, width)), h_(std::max(1, height)), cover_(static_cast<std::size_t>(w_) + 2, 0.f), run_(static_cast<std::size_t>(w_) + 2, 0.f) {
+    px_.swap(spare);
+    px_.assign(static_cast<std::size_t>(w_) * h_ * 4, 0.f);
+}
+
+Canvas::~Canvas() {
+    if (px_.capacity() > spare.capacity()) px_.swap(spare);
+}
 
 void Canvas::fitDesign(float w, float h, float margin) {
     const float s = std::min((w_ - 2 * margin) / w, (h_ - 2 * margin) / h);
@@ -175,13 +188,18 @@ void Canvas::clear(Rgba c) {
 }
 
 void Canvas::wash(const Paint& paint) {
-    for (int y = 0; y < h_; ++y)
-        for (int x = 0; x < w_; ++x) {
-            const Rgba c = paint.at((x + 0.5f - offset_.x) / scale_, (y + 0.5f - offset_.y) / scale_);
-            float* d = &px_[(static_cast<std::size_t>(y) * w_ + x) * 4];
-            const float k = 1 - c.a;
-            d[0] = c.r * c.a + d[0] * k, d[1] = c.g * c.a + d[1] * k, d[2] = c.b * c.a + d[2] * k, d[3] = c.a + d[3] * k;
-        }
+    // A rectangle over the whole canvas, in design units.
+    const float x0 = -offset_.x / scale_, y0 = -offset_.y / scale_;
+    fill(Path().rect(x0, y0, w_ / scale_, h_ / scale_), paint);
+}
+
+void Canvas::grain(float amount) {
+    uint32_t state = 0x9E3779B9u;
+    for (std::size_t i = 0; i < px_.size(); i += 4) {
+        state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+        const float k = 1 - amount * (state >> 8) * (1.f / 16777216.f);
+        px_[i] *= k, px_[i + 1] *= k, px_[i + 2] *= k;
+    }
 }
 
 void Canvas::fill(const Path& path, const Paint& paint) {
@@ -211,6 +229,35 @@ void Canvas::fill(const Path& path, const Paint& paint) {
     const int y0 = std::max(0, static_cast<int>(std::floor(ymin))), y1 = std::min(h_ - 1, static_cast<int>(std::ceil(ymax)));
     const int cx0 = std::max(0, static_cast<int>(std::floor(xmin))), cx1 = std::min(w_ - 1, static_cast<int>(std::ceil(xmax)));
     if (cx0 > cx1) return;
+    // A slowly varying paint, sampled on a lattice over the filled box.
+    const bool lattice = paint.kind == Paint::Kind::Function && paint.coarse > 1 && paint.fn;
+    const int step = lattice ? static_cast<int>(paint.coarse) : 1;
+    const int lw = lattice ? (cx1 - cx0) / step + 2 : 0, lh = lattice ? (y1 - y0) / step + 2 : 0;
+    std::vector<Rgba> samples(static_cast<std::size_t>(lw) * lh);
+    for (int j = 0; j < lh; ++j)
+        for (int i = 0; i < lw; ++i)
+            samples[static_cast<std::size_t>(j) * lw + i] =
+                paint.fn((cx0 + i * step + 0.5f - offset_.x) / scale_, (y0 + j * step + 0.5f - offset_.y) / scale_);
+    std::vector<Rgba> latticeRow(static_cast<std::size_t>(lw));
+    auto prepareRow = [&](int y) {  // the lattice blended down to this row
+        const float fy = static_cast<float>(y - y0) / step;
+        const int j = std::min(static_cast<int>(fy), lh - 2);
+        const float ty = fy - j;
+        for (int i = 0; i < lw; ++i)
+            latticeRow[static_cast<std::size_t>(i)] = mix(samples[static_cast<std::size_t>(j) * lw + i], samples[static_cast<std::size_t>(j + 1) * lw + i], ty);
+    };
+    auto sampled = [&](int x) {
+        const float fx = static_cast<float>(x - cx0) / step;
+        const int i = std::min(static_cast<int>(fx), lw - 2);
+        return mix(latticeRow[static_cast<std::size_t>(i)], latticeRow[static_cast<std::size_t>(i + 1)], fx - i);
+    };
+    // A linear gradient's parameter moves by a fixed step along a row.
+    const bool linear = paint.kind == Paint::Kind::Linear;
+    float ldx = 0, ldy = 0;
+    if (linear) {
+        const float dx = paint.p1.x - paint.p0.x, dy = paint.p1.y - paint.p0.y, len2 = dx * dx + dy * dy;
+        if (len2 > 0) ldx = dx / len2, ldy = dy / len2;
+    }
     std::vector<const Edge*> active;
     std::vector<std::pair<float, int>> hits;
     std::size_t next = 0;
@@ -219,7 +266,7 @@ void Canvas::fill(const Path& path, const Paint& paint) {
         while (next < edges.size() && edges[next].y0 < y + 1) active.push_back(&edges[next++]);
         active.erase(std::remove_if(active.begin(), active.end(), [&](const Edge* e) { return e->y1 <= y; }), active.end());
         if (active.empty()) continue;
-        std::fill(cover_.begin() + cx0, cover_.begin() + cx1 + 2, 0.f);
+        std::fill(cover_.begin() + cx0, cover_.begin() + cx1 + 2, 0.f);  // run_ is left all zero by each row
         for (int s = 0; s < kSubRows; ++s) {
             const float sy = y + (s + 0.5f) / kSubRows;
             hits.clear();
@@ -241,22 +288,61 @@ void Canvas::fill(const Path& path, const Paint& paint) {
                     if (ia == ib) {
                         cover_[ia] += (xb - xa) * wgt;
                     } else {
+                        // The ends by their covered share; the whole pixels between
+                        // as a run, summed once per row.
                         cover_[ia] += (ia + 1 - xa) * wgt;
-                        for (int i = ia + 1; i < ib; ++i) cover_[i] += wgt;
+                        run_[ia + 1] += wgt;
+                        run_[ib] -= wgt;
                         cover_[ib] += (xb - ib) * wgt;
                     }
                 }
             }
         }
+        float running = 0;
+        for (int x = cx0; x <= cx1 + 1; ++x) {
+            running += run_[x];
+            run_[x] = 0;
+            cover_[x] += running;
+        }
         float* row = &px_[static_cast<std::size_t>(y) * w_ * 4];
-        for (int x = cx0; x <= cx1; ++x) {
-            const float c = std::min(cover_[x], 1.f);
-            if (c <= 0) continue;
-            const Rgba p = paint.kind == Paint::Kind::Solid ? paint.a : paint.at((x + 0.5f - offset_.x) / scale_, (y + 0.5f - offset_.y) / scale_);
+        if (lattice) prepareRow(y);
+        const float designY = (y + 0.5f - offset_.y) / scale_;
+        const float rowT = linear ? ((cx0 + 0.5f - offset_.x) / scale_ - paint.p0.x) * ldx + (designY - paint.p0.y) * ldy : 0;
+        const float stepT = ldx / scale_;
+        auto blend = [&](int x, const Rgba& p, float c) {
             const float a = p.a * c;
             float* d = row + x * 4;
             const float k = 1 - a;
             d[0] = p.r * a + d[0] * k, d[1] = p.g * a + d[1] * k, d[2] = p.b * a + d[2] * k, d[3] = a + d[3] * k;
+        };
+        // One loop per kind of paint, so the common ones run without a branch a pixel.
+        if (paint.kind == Paint::Kind::Solid) {
+            for (int x = cx0; x <= cx1; ++x)
+                if (cover_[x] > 0) blend(x, paint.a, std::min(cover_[x], 1.f));
+        } else if (lattice) {
+            for (int x = cx0; x <= cx1; ++x)
+                if (cover_[x] > 0) blend(x, sampled(x), std::min(cover_[x], 1.f));
+        } else if (linear) {
+            for (int x = cx0; x <= cx1; ++x)
+                if (cover_[x] > 0) blend(x, mix(paint.a, paint.b, std::clamp(rowT + stepT * (x - cx0), 0.f, 1.f)), std::min(cover_[x], 1.f));
+        } else {
+            for (int x = cx0; x <= cx1; ++x)
+                if (cover_[x] > 0) blend(x, paint.at((x + 0.5f - offset_.x) / scale_, designY), std::min(cover_[x], 1.f));
+        }
+    }
+}
+
+void Canvas::vignette(float strength, float grain) {
+    uint32_t state = 0x9E3779B9u;
+    for (int y = 0; y < h_; ++y) {
+        const float dy = (y + 0.5f) / h_ - 0.5f;
+        for (int x = 0; x < w_; ++x) {
+            const float dx = (x + 0.5f) / w_ - 0.5f;
+            state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+            const float v = std::min(0.96f, std::min(1.f, (dx * dx * 1.6f + dy * dy * 1.8f) * 2.f) * strength);
+            const float k = (1 - v) * (1 - grain * (state >> 8) * (1.f / 16777216.f));
+            float* d = &px_[(static_cast<std::size_t>(y) * w_ + x) * 4];
+            d[0] *= k, d[1] *= k, d[2] *= k;
         }
     }
 }
@@ -265,10 +351,8 @@ Image Canvas::toImage() const {
     Image img{w_, h_, std::vector<uint8_t>(static_cast<std::size_t>(w_) * h_ * 4)};
     for (std::size_t i = 0; i < px_.size(); i += 4) {
         const float a = px_[i + 3];
-        for (int k = 0; k < 3; ++k) {
-            const float v = a > 1e-6f ? px_[i + k] / a : 0;
-            img.rgba[i + k] = static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255 + 0.5f);
-        }
+        const float inv = a > 1e-6f ? 255.f / a : 0;
+        for (int k = 0; k < 3; ++k) img.rgba[i + k] = static_cast<uint8_t>(std::clamp(px_[i + k] * inv, 0.f, 255.f) + 0.5f);
         img.rgba[i + 3] = static_cast<uint8_t>(std::clamp(a, 0.f, 1.f) * 255 + 0.5f);
     }
     return img;

@@ -22,11 +22,14 @@ struct Paint {
     Kind kind = Kind::Solid;
     Rgba a, b;        // solid: a; gradients from a to b
     Vec2 p0, p1;      // linear: from p0 to p1; radial: centre p0, radius p1.x
-    std::function<Rgba(float x, float y)> fn;  // in canvas pixels
-    static Paint solid(Rgba c) { return {Kind::Solid, c, c, {}, {}, {}}; }
-    static Paint linear(Vec2 from, Vec2 to, Rgba a, Rgba b) { return {Kind::Linear, a, b, from, to, {}}; }
-    static Paint radial(Vec2 centre, float radius, Rgba inner, Rgba outer) { return {Kind::Radial, inner, outer, centre, {radius, 0}, {}}; }
-    static Paint function(std::function<Rgba(float, float)> f) { return {Kind::Function, {}, {}, {}, {}, std::move(f)}; }
+    std::function<Rgba(float x, float y)> fn;  // in design units
+    // A function paint that varies slowly (stains, grime, fog) is evaluated
+    // on a lattice this many pixels apart and blended between: 0 = at every pixel.
+    float coarse = 0;
+    static Paint solid(Rgba c) { return {Kind::Solid, c, c, {}, {}, {}, 0}; }
+    static Paint linear(Vec2 from, Vec2 to, Rgba a, Rgba b) { return {Kind::Linear, a, b, from, to, {}, 0}; }
+    static Paint radial(Vec2 centre, float radius, Rgba inner, Rgba outer) { return {Kind::Radial, inner, outer, centre, {radius, 0}, {}, 0}; }
+    static Paint function(std::function<Rgba(float, float)> f, float coarse = 4) { return {Kind::Function, {}, {}, {}, {}, std::move(f), coarse}; }
     Rgba at(float x, float y) const;
 };
 
@@ -59,6 +62,9 @@ private:
 class Canvas {
 public:
     Canvas(int width, int height);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
     int width() const { return w_; }
     int height() const { return h_; }
 
@@ -72,6 +78,11 @@ public:
     void clear(Rgba c);
     // Blends paint over every pixel (a whole-picture wash or vignette).
     void wash(const Paint& paint);
+    // Film grain: darkens each pixel by up to `amount` at random.
+    void grain(float amount);
+    // Darkens towards the edges by up to `strength`, with grain: the last
+    // touch of a painted scene.
+    void vignette(float strength, float grain);
 
     Image toImage() const;
 
@@ -80,7 +91,8 @@ private:
     float scale_ = 1;
     Vec2 offset_{};
     std::vector<float> px_;  // premultiplied RGBA
-    std::vector<float> cover_;
+    std::vector<float> cover_;  // a row's coverage
+    std::vector<float> run_;    // a row's runs of whole pixels, as steps up and down
 };
 
 }  // namespace fk::render

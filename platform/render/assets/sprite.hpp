@@ -20,9 +20,15 @@ struct Image {
 // Draws a sprite at width x height pixels (each 1..4096), or nothing for a
 // name no drawing answers to. Panels and buttons stretch to any size with
 // corners of a fixed share of the shorter side; icons keep their aspect,
-// centred.
+// centred; backdrops cover the picture, cropped, never stretched. Draw a
+// sprite at the size it is shown and keep it (by name and size); a big
+// panel takes some milliseconds, so draw each when first shown rather than
+// all at start.
 std::optional<Image> drawSprite(std::string_view name, int width, int height);
 bool spriteKnown(std::string_view name);
+// Besides the content's names, the renderer's own: "fx/sparkle", "fx/dust"
+// (particles), "fx/glow" (a bulb's halo) and "fx/flashlight cookie" (the
+// beam's pattern, white on black, to multiply the spot light by).
 const std::vector<std::string>& knownSpriteNames();
 
 // Writes an image as PNG; false (and nothing half-written left) on failure.

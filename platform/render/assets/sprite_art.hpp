@@ -3,6 +3,9 @@
 // painted backdrops (backdrops.cpp).
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/render/assets/raster.hpp"
 
@@ -21,5 +24,6 @@ float fbm(float x, float y, int octaves = 3);
 // A painted scene filling the canvas, or false for a name that is not one.
 bool drawBackdrop(std::string_view name, Canvas& c);
 bool isBackdrop(std::string_view name);
+std::vector<std::string> backdropNames();
 
 }  // namespace fk::render::art

@@ -2,6 +2,7 @@
 // the requested size, panels and buttons stretched to it.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "platform/render/assets/sprite_art.hpp"
@@ -11,8 +12,13 @@ namespace fk::render {
 namespace art {
 
 float hash(float x, float y) {
-    const float h = std::sin(x * 127.1f + y * 311.7f) * 43758.5453f;
-    return h - std::floor(h);
+    // The bits of the two floats, mixed: any value, whole or not, gets its own.
+    uint32_t a, b;
+    std::memcpy(&a, &x, 4);
+    std::memcpy(&b, &y, 4);
+    uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
+    h ^= h >> 15, h *= 0x2C1B3C6Du, h ^= h >> 12, h *= 0x297A2D39u, h ^= h >> 15;
+    return static_cast<float>(h >> 8) * (1.f / 16777216.f);
 }
 
 float noise(float x, float y) {
@@ -144,26 +150,48 @@ void batteryGlyph(Canvas& c, float x, float y, float w, float h, int bars, Rgba 
     }
 }
 
+Path ring(float x, float y, float w, float h, float r, float b);
+
 // Stretched pieces, drawn in pixels.
-void button(Canvas& c, Rgba top, Rgba bottom, Rgba border) {
-    const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
+void button(Canvas& c, Rgba top, Rgba bottom, Rgba border, float w = 0, float h = 0) {
+    if (w <= 0) w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
     const float r = std::min(w, h) * 0.22f, b = std::max(1.5f, std::min(w, h) * 0.045f);
-    c.fill(Path().roundRect(0, 0, w, h, r), border);
+    c.fill(ring(0, 0, w, h, r, b), border);
     c.fill(Path().roundRect(b, b, w - 2 * b, h - 2 * b, r - b), Paint::linear({0, b}, {0, h - b}, top, bottom));
     c.fill(Path().roundRect(b * 2, b * 1.6f, w - 4 * b, (h - 2 * b) * 0.42f, r - 2 * b), rgb(0xffffff, 0.08f));
 }
 
-void panel(Canvas& c, Rgba top, Rgba bottom, Rgba border, float radiusShare = 0.06f) {
-    const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
+// A rounded ring: the outline of a panel or button, drawn alone so the
+// inside is painted once.
+Path ring(float x, float y, float w, float h, float r, float b) {
+    Path outer, inner, out;
+    outer.roundRect(x, y, w, h, r);
+    inner.roundRect(x + b, y + b, w - 2 * b, h - 2 * b, std::max(0.f, r - b));
+    auto in = inner.contours()[0];
+    std::reverse(in.begin(), in.end());
+    const std::vector<Vec2>* both[] = {&outer.contours()[0], &in};
+    for (const auto* c : both) {
+        out.moveTo((*c)[0].x, (*c)[0].y);
+        for (std::size_t i = 1; i < c->size(); ++i) out.lineTo((*c)[i].x, (*c)[i].y);
+    }
+    return out;
+}
+
+// Stretched over the canvas, or over w x h design units when given: a
+// gradient darkened by grime gathered in the corners, inside a border.
+void panel(Canvas& c, Rgba top, Rgba bottom, Rgba border, float radiusShare = 0.06f, float w = 0, float h = 0) {
+    if (w <= 0) w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
     const float r = std::min(w, h) * radiusShare, b = std::max(1.5f, std::min(w, h) * 0.012f);
-    c.fill(Path().roundRect(0, 0, w, h, r), border);
-    c.fill(Path().roundRect(b, b, w - 2 * b, h - 2 * b, r - b), Paint::linear({0, 0}, {0, h}, top, bottom));
-    // Grime gathered in the corners.
-    c.fill(Path().roundRect(b, b, w - 2 * b, h - 2 * b, r - b), Paint::function([=](float x, float y) {
-               const float dx = std::fabs(x / w - 0.5f) * 2, dy = std::fabs(y / h - 0.5f) * 2;
-               const float edge = std::pow(std::max(dx, dy), 6.f);
-               return Rgba{0, 0, 0, std::min(0.45f, edge * 0.5f + 0.08f * fbm(x * 0.02f, y * 0.02f, 2))};
-           }));
+    c.fill(ring(0, 0, w, h, r, b), border);
+    c.fill(Path().roundRect(b, b, w - 2 * b, h - 2 * b, r - b), Paint::function(
+               [=](float x, float y) {
+                   const float dx = std::fabs(x / w - 0.5f) * 2, dy = std::fabs(y / h - 0.5f) * 2;
+                   const float e = std::max(dx, dy), e2 = e * e;
+                   const float grime = std::min(0.45f, e2 * e2 * e2 * 0.5f + 0.08f * fbm(x * 0.02f, y * 0.02f, 2));
+                   const Rgba g = mix(top, bottom, y / h);
+                   return Rgba{g.r * (1 - grime), g.g * (1 - grime), g.b * (1 - grime), g.a};
+               },
+               8));
 }
 
 void paper(Canvas& c, bool lined) {
@@ -497,14 +525,14 @@ const std::vector<Entry>& entries() {
             c.fill(Path().rect(28, 92, 44, 3), rgb(0xf0c870, 0.9f));
         });
         wide("drive-locked", 320, 240, [](Canvas& c) {
-            panel(c, rgb(0x1a1a1c), rgb(0x0a0a0b), rgb(0x3a3a3e), 0.06f);
+            panel(c, rgb(0x1a1a1c), rgb(0x0a0a0b), rgb(0x3a3a3e), 0.06f, 320, 240);
             // A truck in silhouette, greyed, behind a padlock.
             c.fill(Path().roundRect(60, 110, 150, 60, 8).roundRect(200, 90, 62, 80, 10), rgb(0x3a3a3e));
             c.fill(Path().circle(100, 172, 20).circle(226, 172, 20), rgb(0x222224));
             padlockGlyph(c, rgb(0xb0a48a), rgb(0x141210), 160, 110, 1.4f, false);
         });
         wide("drive-open", 320, 240, [](Canvas& c) {
-            panel(c, rgb(0x2a2018), rgb(0x100c08), rgb(0xa08050), 0.06f);
+            panel(c, rgb(0x2a2018), rgb(0x100c08), rgb(0xa08050), 0.06f, 320, 240);
             c.fill(Path().roundRect(60, 110, 150, 60, 8), Paint::linear({0, 110}, {0, 170}, rgb(0xb02a1a), rgb(0x5a140c)));
             c.fill(Path().roundRect(200, 90, 62, 80, 10), Paint::linear({0, 90}, {0, 170}, rgb(0xc03020), rgb(0x5a140c)));
             c.fill(Path().roundRect(214, 100, 36, 26, 4), rgb(0x8ab0c8, 0.8f));
@@ -570,6 +598,39 @@ const std::vector<Entry>& entries() {
             line(c, {{58, 50}, {82, 50}}, 6, kInk);
             line(c, {{50, 58}, {50, 82}}, 6, kInk);
         });
+        // For the renderer's own use: particles, glows and the torch's beam.
+        icon("fx/sparkle", [](Canvas& c) {
+            c.fill(Path().circle(50, 50, 48), Paint::radial({50, 50}, 48, rgb(0xfff0c0, 0.6f), rgb(0xffd070, 0)));
+            // Long rays across and up, short ones on the diagonals.
+            for (int k = 0; k < 4; ++k) {
+                const float a = k * 0.785398f, len = k % 2 ? 24.f : 46.f;
+                const float ca = std::cos(a), sa = std::sin(a);
+                c.fill(Path().polygon({{50 + ca * len, 50 + sa * len}, {50 - sa * 4, 50 + ca * 4}, {50 - ca * len, 50 - sa * len}, {50 + sa * 4, 50 - ca * 4}}),
+                       rgb(0xfffbe8, 0.9f));
+            }
+            c.fill(Path().circle(50, 50, 9), rgb(0xffffff));
+        });
+        icon("fx/dust", [](Canvas& c) { c.fill(Path().circle(50, 50, 48), Paint::radial({50, 50}, 48, rgb(0xd8d0c0, 0.7f), rgb(0xd8d0c0, 0))); });
+        icon("fx/glow", [](Canvas& c) {
+            c.fill(Path().circle(50, 50, 49), Paint::function([](float x, float y) {
+                       const float d = std::min(1.f, std::hypot(x - 50, y - 50) / 49);
+                       return Rgba{1, 0.92f, 0.75f, (1 - d) * (1 - d) * (1 - d)};
+                   }, 1));
+        });
+        icon("fx/flashlight cookie", [](Canvas& c) {
+            // A cheap torch's beam: a hot centre, a darker ring, a bright rim from
+            // the reflector, smudges from a dirty lens, nothing past the edge.
+            c.fill(Path().circle(50, 50, 50), Paint::function([](float x, float y) {
+                       const float r = std::hypot(x - 50, y - 50) / 50;
+                       float v = 0.55f + 0.45f * std::exp(-r * r * 9);
+                       v -= 0.18f * std::exp(-std::pow((r - 0.45f) / 0.1f, 2.f));
+                       v += 0.12f * std::exp(-std::pow((r - 0.82f) / 0.06f, 2.f));
+                       v *= 0.9f + 0.1f * fbm(x * 0.08f, y * 0.08f, 3);
+                       v *= 1 - std::pow(std::min(1.f, r), 8.f);
+                       return Rgba{v, v, v, 1};
+                   }, 1));
+        });
+
         // The little pictures that move in the opening's window.
         wide("lit window", 120, 160, [](Canvas& c) {
             c.fill(Path().rect(8, 8, 104, 144), Paint::radial({60, 80}, 90, rgb(0xffd88a), rgb(0xb06a20)));
@@ -620,8 +681,7 @@ const std::vector<std::string>& knownSpriteNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> out;
         for (const Entry& e : entries()) out.emplace_back(e.name);
-        for (const char* b : {"house at night", "stairs", "dark hallway", "cellar door", "garage-backdrop", "loading-backdrop", "the house", "the cellar"})
-            out.emplace_back(b);
+        for (std::string& b : art::backdropNames()) out.push_back(std::move(b));
         return out;
     }();
     return names;

@@ -206,7 +206,8 @@ TEST(AssetPictures, WritesTheSpriteSheetBackdropsFontAndMeshes) {
     for (std::size_t i = 0; i < meshes.size(); ++i) {
         auto m = buildMesh(meshes[i]);
         ASSERT_TRUE(m);
-        const Image img = renderMesh(*m, previewColour(meshes[i]), msize - 4, 30, 15, nullptr);
+        // The quad faces -z, the others are seen from their fronts (+z).
+        const Image img = renderMesh(*m, previewColour(meshes[i]), msize - 4, meshes[i] == "quad" ? 200.f : 30.f, 15, nullptr);
         blit(grid, img, static_cast<int>(i % mcols) * msize + 2, static_cast<int>(i / mcols) * msize + 2);
     }
     EXPECT_TRUE(writePng(kDir + "/meshes.png", grid));
@@ -228,6 +229,27 @@ TEST(AssetPictures, WritesTheSpriteSheetBackdropsFontAndMeshes) {
     Pose swing = poseAt("wardrobe door", *wardrobeDoor, "almarianim", 2.0f);
     blit(poses, renderMesh(*wardrobeDoor, previewColour("wardrobe door"), 300, 20, 30, &swing), 1500, 0);
     EXPECT_TRUE(writePng(kDir + "/poses.png", poses));
+
+    // The flashlight in its hand, seen from behind and above as the player holds it.
+    MeshData held = *buildMesh("flashlight");
+    const MeshData handMesh = *buildMesh("hand");
+    const uint32_t base = static_cast<uint32_t>(held.vertices.size());
+    for (Vertex v : handMesh.vertices) {
+        v.position = v.position + Vec3{0, -0.05f, -0.1f};
+        held.vertices.push_back(v);
+    }
+    for (uint32_t i : handMesh.indices) held.indices.push_back(base + i);
+    held.boundsMin = {-0.2f, -0.25f, -0.4f}, held.boundsMax = {0.2f, 0.15f, 0.2f};
+    Image heldView = filled(800, 400, 8, 8, 10);
+    blit(heldView, renderMesh(held, previewColour("hand"), 400, 160, 20, nullptr), 0, 0);
+    blit(heldView, renderMesh(held, previewColour("hand"), 400, 90, 0, nullptr), 400, 0);
+    EXPECT_TRUE(writePng(kDir + "/held-flashlight.png", heldView));
+
+    // The monster large, as the caught view shows it.
+    Image close = filled(800, 400, 8, 8, 10);
+    blit(close, renderMesh(*monster, hide, 400, 0, 0, nullptr), 0, 0);
+    blit(close, renderMesh(*monster, hide, 400, 70, 0, nullptr), 400, 0);
+    EXPECT_TRUE(writePng(kDir + "/monster.png", close));
 }
 
 }  // namespace fk::render
