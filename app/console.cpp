@@ -54,16 +54,19 @@ std::string describeView(Engine& engine, bool debugLines) {
     return out.str();
 }
 
-void runConsole(Engine& engine, std::istream& in, std::ostream& out) {
+void runConsole(Engine& engine, std::istream& in, std::ostream& out,
+                const std::function<void(std::ostream&)>& afterCommand) {
     ScriptRunner runner(engine, out);
     out << "Five Keys: type runner commands (boot, press NAME, wait S, look NAME, ...); end with Ctrl-D\n";
     runner.runLine("boot", 0);
+    if (afterCommand) afterCommand(out);
     out << describeView(engine, engine.options().showDebugLines) << "> " << std::flush;
     std::string line;
     int number = 0;
     while (!engine.quitRequested() && std::getline(in, line)) {
         // A typing slip is reported and the game goes on.
         runner.runLine(line, ++number);
+        if (afterCommand) afterCommand(out);
         out << describeView(engine, engine.options().showDebugLines) << "> " << std::flush;
     }
     out << "\n";

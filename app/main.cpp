@@ -22,9 +22,11 @@
 #include "app/console.hpp"
 #include "app/runner.hpp"
 #include "app/soak/soak.hpp"
+#include "platform/audio/audio_system.hpp"
 #include "platform/audio/sound_bank.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/services/address_opener.hpp"
+#include "state/keys.hpp"
 
 namespace {
 
@@ -225,7 +227,18 @@ int main(int argc, char** argv) {
     if (!options.dataDir) options.dataDir = fk::Engine::defaultDataDir();
     if (console) {
         fk::Engine engine(options);
-        fk::runConsole(engine, std::cin, std::cout);
+        // The console is heard too: the sound follows the game after each
+        // command (the loops play on while the player types), and what is
+        // heard is printed as its captions.
+        fk::audio::AudioSystem::Options soundOptions;
+        soundOptions.captionsKey = std::string(fk::keys::captions);
+        soundOptions.volumeKey = std::string(fk::keys::soundVolume);
+        soundOptions.mutedKey = std::string(fk::keys::soundMuted);
+        fk::audio::AudioSystem sound(engine, soundOptions);
+        fk::runConsole(engine, std::cin, std::cout, [&](std::ostream& out) {
+            sound.update();
+            for (const auto& caption : sound.captions()) out << "  heard: " << caption.text << "\n";
+        });
         engine.quit();
         return 0;
     }

@@ -1,7 +1,11 @@
 #include "app/window_front.hpp"
 
+#include <array>
+
 #include "app/runner.hpp"
+#include "platform/audio/audio_system.hpp"
 #include "platform/engine/engine.hpp"
+#include "state/keys.hpp"
 
 namespace fk {
 
@@ -49,15 +53,38 @@ void WindowFront::serve(ScriptRunner& runner, Engine& engine) {
         [this, &engine](const std::string& name, std::string& error) { return screenshot(engine, name, error); });
 }
 
+// The sound through the system's sound device, under the player's stored
+// settings; without a device, one line in the log and silence.
+audio::AudioSystem::Options playerSound() {
+    audio::AudioSystem::Options options;
+    options.captionsKey = std::string(keys::captions);
+    options.volumeKey = std::string(keys::soundVolume);
+    options.mutedKey = std::string(keys::soundMuted);
+    return options;
+}
+
 void WindowFront::play(Engine& engine) {
     window_->attach(engine);
     window_->frameTime();
+    audio::AudioSystem sound(engine, playerSound());
     while (!window_->closing() && !engine.quitRequested()) {
         window_->poll();
         engine.step(window_->frameTime());
+        sound.update();
+        showCaptions(sound.captions());
         show(engine);
     }
     engine.savePreferences();
+}
+
+// The sound's captions, oldest first, into the renderer's overlay (the
+// newest ones when there are more than it shows).
+void WindowFront::showCaptions(std::span<const audio::CaptionLine> captions) {
+    std::array<render::CaptionLine, render::Renderer::maxCaptions> lines;
+    const std::size_t skip = captions.size() > lines.size() ? captions.size() - lines.size() : 0;
+    std::size_t count = 0;
+    for (std::size_t i = skip; i < captions.size(); ++i) lines[count++] = {captions[i].text, captions[i].alpha};
+    renderer_->setCaptions({lines.data(), count});
 }
 
 }  // namespace fk

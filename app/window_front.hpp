@@ -4,8 +4,10 @@
 // by the tests that look at its pictures.
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
+#include "platform/audio/audio_system.hpp"
 #include "platform/desktop/window.hpp"
 #include "platform/render/assets/sprite.hpp"
 #include "platform/render/renderer.hpp"
@@ -14,6 +16,9 @@ namespace fk {
 
 class Engine;
 class ScriptRunner;
+
+// The sound's options for a player's run: the system's device, the stored settings.
+audio::AudioSystem::Options playerSound();
 
 class WindowFront {
 public:
@@ -43,8 +48,11 @@ public:
     void serve(ScriptRunner& runner, Engine& engine);
 
     // Plays until the window closes or the game quits, with the real frame
-    // time; the preferences are saved on the way out.
+    // time and the game's sound and captions; the preferences are saved on
+    // the way out.
     void play(Engine& engine);
+    // Puts the sound's captions on the screen.
+    void showCaptions(std::span<const audio::CaptionLine> captions);
 
 private:
     WindowFront() = default;

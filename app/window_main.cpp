@@ -71,7 +71,12 @@ int main(int argc, char** argv) {
         options.addressLauncher = fk::AddressOpener::systemLauncher();
         if (!options.dataDir) options.dataDir = fk::Engine::defaultDataDir();
         fk::Engine engine(options);
-        fk::runConsole(engine, std::cin, std::cout);
+        // Heard after each command, and what is heard printed as its captions.
+        fk::audio::AudioSystem sound(engine, fk::playerSound());
+        fk::runConsole(engine, std::cin, std::cout, [&](std::ostream& out) {
+            sound.update();
+            for (const auto& caption : sound.captions()) out << "  heard: " << caption.text << "\n";
+        });
         engine.quit();
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -50,6 +51,11 @@ AudioSystem::~AudioSystem() { closeOutput(); }
 
 void AudioSystem::openOutput() {
     if (options_.output == Output::None) return;
+#if !defined(__EMSCRIPTEN__)
+    // The library's own complaint about a missing device would double our
+    // one line; a player's own setting of its log level stays.
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+#endif
     ALCdevice* device = nullptr;
     if (options_.output == Output::Loopback) {
 #ifdef ALC_SOFT_loopback

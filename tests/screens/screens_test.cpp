@@ -257,6 +257,29 @@ TEST_F(Screens, CaptionsShowAtTheBottomAndDebugLinesOnlyWhenAsked) {
     EXPECT_GT(measure(shown, across).saturation, measure(hidden, across).saturation + 20);
 }
 
+// The farmhouse's sounds as the player reads them: the sound's own captions
+// (the wind, the monster's growl) drawn at the bottom of the view.
+TEST_F(Screens, TheHousesSoundsAreCaptionedAtTheBottom) {
+    play("level_one");
+    const float w = static_cast<float>(front_->window().width()), h = static_cast<float>(front_->window().height());
+    const Rect band{w * 0.2f, 0, w * 0.8f, h * 0.14f};
+    front_->renderer().setCaptions({});
+    const render::Image plain = shot("house_captions_none");
+    audio::AudioSystem::Options silent = playerSound();
+    silent.output = audio::AudioSystem::Output::None;
+    audio::AudioSystem sound(*engine_, silent);
+    for (int i = 0; i < 3; ++i) {
+        engine_->step();
+        sound.update();
+    }
+    ASSERT_GE(sound.captions().size(), 1u);
+    front_->showCaptions(sound.captions());
+    const render::Image captioned = shot("house_captions");
+    front_->renderer().setCaptions({});
+    EXPECT_GT(measure(captioned, band).bright, measure(plain, band).bright + 0.005) << "no caption text";
+    EXPECT_GT(difference(plain, captioned, band), 2);
+}
+
 TEST_F(Screens, ResizedWindowKeepsEveryButtonInside) {
     play("main_menu");
     for (auto [w, h] : {std::pair{800, 600}, std::pair{1600, 600}, std::pair{720, 1280}}) {
