@@ -30,7 +30,7 @@ constexpr Vec3 ambientTint{0.75f, 0.85f, 1.15f};     // a cold night
 constexpr Vec3 fogColour{0.0004f, 0.0005f, 0.0008f};  // linear; the dark the beam fades into
 constexpr float fogDensity = 0.085f;
 constexpr float exposure = 1.6f;
-constexpr float bulbStrength = 0.12f;
+constexpr float bulbStrength = 0.12f;  // in a house walked with a flashlight
 constexpr float beamStrength = 1.8f;   // the flashlight carries the picture  // the house's old bulbs glow more than they light
 constexpr float spotSoftEdge = 0.72f;  // the inner, full-strength cone as a share of the outer angle
 constexpr float lowBattery = 20;       // per cent below which the beam weakens
@@ -729,6 +729,17 @@ void Renderer::Impl::gatherLights(Engine& engine) {
     l.pointCount = 0;
     points.clear();
     bool sun = false;
+    // In a house walked with a flashlight (a spot light the eye carries, on
+    // or off) its old bulbs glow more than they light and the moon is a
+    // trace; elsewhere (the showroom, the cutscenes) the lights light.
+    bool flashlight = false;
+    const GameObject* eye = engine.mainCamera() ? &engine.mainCamera()->gameObject() : nullptr;
+    engine.scene().forEach<Light>([&](Light& light, Component&) {
+        if (light.kind != Light::Kind::Spot || flashlight) return;
+        for (const GameObject* o = light.gameObject().parent(); o; o = o->parent())
+            if (o == eye) flashlight = true;
+    });
+    const float bulbs = flashlight ? bulbStrength : 1.0f;
     engine.scene().forEachEnabled<Light>([&](Light& light) {
         const GameObject& o = light.gameObject();
         const Vec3 colour = linear(light.color) * light.intensity;
@@ -746,15 +757,14 @@ void Renderer::Impl::gatherLights(Engine& engine) {
             l.spotRange = std::max(light.range, 0.1f);
             break;
         case Light::Kind::Point:
-            points.push_back({distance(o.position(), cameraPosition) - light.range, o.position(), colour * bulbStrength,
+            points.push_back({distance(o.position(), cameraPosition) - light.range, o.position(), colour * bulbs,
                               std::max(light.range, 0.1f)});
             break;
         case Light::Kind::Directional:
             if (sun) return;
             sun = true;
             l.sunDirection = normalized(o.forward());
-            // The moon through the windows: a trace, not a day.
-            l.sunColour = colour * 0.015f;
+            l.sunColour = flashlight ? colour * 0.015f : colour * 0.5f;
             break;
         }
     });
