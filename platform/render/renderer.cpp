@@ -724,6 +724,7 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
 }
 
 void Renderer::Impl::gatherLights(Engine& engine) {
+    const Frustum eyeSees(viewProjection);
     LightSet& l = lights;
     l.spotOn = false;
     l.sunColour = {};
@@ -758,6 +759,8 @@ void Renderer::Impl::gatherLights(Engine& engine) {
             l.spotRange = std::max(light.range, 0.1f);
             break;
         case Light::Kind::Point:
+            // A bulb whose reach lies wholly outside the view lights no pixel.
+            if (!eyeSees.sees(o.position(), std::max(light.range, 0.1f))) return;
             points.push_back({distance(o.position(), cameraPosition) - light.range, o.position(), colour * bulbs,
                               std::max(light.range, 0.1f)});
             break;
