@@ -24,6 +24,7 @@
 #include "platform/engine/engine.hpp"
 #include "platform/kits/fingers.hpp"
 #include "platform/kits/key_controls.hpp"
+#include "platform/render/assets/content_check.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/services/address_opener.hpp"
 #include "platform/web/page.hpp"
@@ -76,6 +77,8 @@ fk::Engine::Options gameOptions() {
     // Rate and More open their addresses in a new tab; nothing else is opened.
     options.addressLauncher = fk::AddressOpener::systemLauncher();
     options.preferencesSaved = [] { fk::WebPage::syncStorage(); };
+    // A scene that names a mesh, material or picture the game cannot make is refused.
+    options.contentCheck = fk::render::checkSceneAssetNames;
     return options;
 }
 

@@ -23,6 +23,7 @@
 #include "app/window_front.hpp"
 #include "platform/services/address_opener.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/render/assets/content_check.hpp"
 
 namespace {
 
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
     fk::Engine::Options options;
     options.contentDir = fk::Engine::defaultContentDir();
     options.echoLog = true;
+    // A scene that names a mesh, material or picture the game cannot make is refused.
+    options.contentCheck = fk::render::checkSceneAssetNames;
     fk::WindowFront::Options window;
     std::string script;
     bool console = false;

@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.hpp"
+#include "level_three_chase.hpp"
 #include "platform/audio/audio_system.hpp"
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
@@ -60,21 +61,9 @@ void BM_SynthesizeClips(benchmark::State& state) {
 }
 BENCHMARK(BM_SynthesizeClips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-constexpr Vec3 studyCentre{10.5f, 0, 11.0f};
-constexpr float runRadius = 2.4f;
-constexpr float runSpeed = 5;
-constexpr float degrees = 57.2957795f;
-
 void BM_MixFrame(benchmark::State& state) {
-    Engine::Options options;
-    options.contentDir = Engine::defaultContentDir();
-    Engine engine(options);
-    engine.prefs().setString(keys::Chapter, "One");
-    engine.prefs().setInt(keys::level(3), 1);
-    if (!engine.loadNow("stage")) {
-        state.SkipWithError("\"stage\" did not load");
-        return;
-    }
+    Engine engine(bench::LevelThreeChase::shippedContent());
+    if (!bench::LevelThreeChase::loadLevelThree(engine, state)) return;
     audio::AudioSystem::Options soundOptions;
     soundOptions.output = audio::AudioSystem::Output::Loopback;
     soundOptions.captionsKey = std::string(keys::captions);
@@ -85,28 +74,12 @@ void BM_MixFrame(benchmark::State& state) {
         state.SkipWithError("no loopback device");
         return;
     }
-    engine.step();
-    GameObject* player = engine.findWithTag("Player");
-    GameObject* monster = engine.find("vEnemyAI_Mobile");
-    auto* walker = player ? player->getComponent<FirstPersonController>() : nullptr;
-    Enemy* enemy = monster ? monster->getComponent<Enemy>() : nullptr;
-    if (!walker || !enemy) {
-        state.SkipWithError("no player or no monster in level 3");
-        return;
-    }
-    monster->setPosition(studyCentre + Vec3{-2.5f, 0, 3.5f});
-    KitState& kit = kit::state(engine);
+    bench::LevelThreeChase chase;
+    if (!chase.begin(engine, state)) return;
     const float dt = engine.fixedFrameTime();
     const int frames = static_cast<int>(std::lround(sound.outputRate() * dt));
     std::vector<float> mix(static_cast<std::size_t>(frames) * 2);
-    float angle = 0;
-    auto game = [&] {
-        angle += runSpeed * dt / runRadius;
-        player->setPosition(studyCentre + Vec3{std::cos(angle), 0, std::sin(angle)} * runRadius);
-        walker->setView(std::atan2(-std::sin(angle), std::cos(angle)) * degrees, 0);
-        kit.batteryLife = 100;
-        engine.step();
-    };
+    auto game = [&] { chase.step(); };
     auto hear = [&] {
         sound.update();
         sound.render(mix);
@@ -115,10 +88,7 @@ void BM_MixFrame(benchmark::State& state) {
         game();
         hear();
     }
-    if (enemy->routine() != Enemy::Routine::Chase) {
-        state.SkipWithError("the monster is not chasing the player");
-        return;
-    }
+    if (!chase.checkChasing(state)) return;
 
     uint64_t made = 0;
     double voices = 0, captions = 0;

@@ -1,11 +1,7 @@
 // Whole frames of the game's real content.
 //
-// BM_StageFrame: one frame (Engine::step) of chapter one's house "stage" as
-// the build ships it, set up for level 3, with the level's monster let into
-// the study and hunting the player there. The player runs round a circle in
-// the middle of the study a little faster than the monster, looking where
-// they go, so the chase goes on for good without a catch: the monster cuts
-// across after them, in plain view. Every component of the scene runs: the
+// BM_StageFrame: one frame (Engine::step) of the chase in level 3
+// (level_three_chase.hpp). Every component of the scene runs: the
 // level controller's gaze, the kit's ray and prompts, the battery, the key
 // marker, the monster's senses and walk, the touch controls, the physics
 // step and the trigger report. Goal: at most 4 us and 0 allocations a frame.
@@ -26,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.hpp"
+#include "level_three_chase.hpp"
 #include "platform/engine/components.hpp"
 #include "platform/engine/reflection.hpp"
 #include "platform/engine/engine.hpp"
@@ -37,26 +34,7 @@
 namespace fk {
 namespace {
 
-// The middle of the study, clear of its furniture, and the run round it.
-constexpr Vec3 studyCentre{10.5f, 0, 11.0f};
-constexpr float runRadius = 2.4f;
-constexpr float runSpeed = 5;  // the monster chases at 3
-constexpr float degrees = 57.2957795f;
-
-Engine::Options shippedContent() {
-    Engine::Options options;
-    options.contentDir = Engine::defaultContentDir();
-    return options;  // no data folder: the preferences stay in memory
-}
-
-// Chapter one's house in level 3; false, with the benchmark skipped, when it does not load.
-bool loadLevelThree(Engine& engine, benchmark::State& state) {
-    engine.prefs().setString(keys::Chapter, "One");
-    engine.prefs().setInt(keys::level(3), 1);
-    if (engine.loadNow("stage")) return true;
-    state.SkipWithError("\"stage\" did not load");
-    return false;
-}
+using bench::LevelThreeChase;
 
 // Copies of every live box collider of the house, each house `copies` times
 // further east by the house's width and a gap: new root objects with the
@@ -90,46 +68,20 @@ void copyColliders(Engine& engine, int copies) {
 
 // A frame of the chase in level 3, in the house and `copies` copies of its colliders.
 void playStageFrames(benchmark::State& state, int copies) {
-    Engine engine(shippedContent());
-    if (!loadLevelThree(engine, state)) return;
+    Engine engine(LevelThreeChase::shippedContent());
+    if (!LevelThreeChase::loadLevelThree(engine, state)) return;
     copyColliders(engine, copies);
-    engine.step();
-    GameObject* player = engine.findWithTag("Player");
-    GameObject* monster = engine.find("vEnemyAI_Mobile");
-    auto* walker = player ? player->getComponent<FirstPersonController>() : nullptr;
-    Enemy* enemy = monster ? monster->getComponent<Enemy>() : nullptr;
-    if (!walker || !enemy) {
-        state.SkipWithError("no player or no monster in level 3");
-        return;
-    }
-    // The level's monster waits behind the kitchen door; let it in with the player.
-    monster->setPosition(studyCentre + Vec3{-2.5f, 0, 3.5f});
-    KitState& kit = kit::state(engine);
-
-    const float dt = engine.fixedFrameTime();
-    float angle = 0;
-    auto frame = [&] {
-        angle += runSpeed * dt / runRadius;
-        const Vec3 at = studyCentre + Vec3{std::cos(angle), 0, std::sin(angle)} * runRadius;
-        player->setPosition(at);
-        // Facing along the run, anticlockwise: the tangent (-sin, cos).
-        walker->setView(std::atan2(-std::sin(angle), std::cos(angle)) * degrees, 0);
-        // The run outlasts the battery's 800 s; keep the light on.
-        kit.batteryLife = 100;
-        engine.step();
-    };
+    LevelThreeChase chase;
+    if (!chase.begin(engine, state)) return;
     // Into a steady chase.
-    for (int i = 0; i < 6000; ++i) frame();
-    if (enemy->routine() != Enemy::Routine::Chase) {
-        state.SkipWithError("the monster is not chasing the player");
-        return;
-    }
+    for (int i = 0; i < 6000; ++i) chase.step();
+    if (!chase.checkChasing(state)) return;
 
     uint64_t chasing = 0;
     const uint64_t before = bench::allocations();
     for (auto _ : state) {
-        frame();
-        chasing += enemy->routine() == Enemy::Routine::Chase;
+        chase.step();
+        chasing += chase.chasing();
     }
     const uint64_t made = bench::allocations() - before;
     state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
@@ -146,8 +98,8 @@ void BM_StageFrameScaled(benchmark::State& state) { playStageFrames(state, stati
 BENCHMARK(BM_StageFrameScaled)->Arg(1)->Arg(4)->Arg(16);
 
 void BM_LoadStage(benchmark::State& state) {
-    Engine engine(shippedContent());
-    if (!loadLevelThree(engine, state)) return;
+    Engine engine(LevelThreeChase::shippedContent());
+    if (!LevelThreeChase::loadLevelThree(engine, state)) return;
     const uint64_t before = bench::allocations();
     for (auto _ : state) {
         if (!engine.loadNow("stage")) {

@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.hpp"
+#include "level_three_chase.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/kits/enemy.hpp"
 #include "platform/kits/first_person.hpp"
@@ -26,10 +27,6 @@
 namespace fk {
 namespace {
 
-constexpr Vec3 studyCentre{10.5f, 0, 11.0f};
-constexpr float runRadius = 2.4f;
-constexpr float runSpeed = 5;
-constexpr float degrees = 57.2957795f;
 constexpr int width = 1280, height = 720;
 
 void BM_RenderStageFrame(benchmark::State& state) {
@@ -46,54 +43,23 @@ void BM_RenderStageFrame(benchmark::State& state) {
     }
     renderer->setTarget(offscreen->framebuffer());
 
-    Engine::Options options;
-    options.contentDir = Engine::defaultContentDir();
-    Engine engine(options);
+    Engine engine(bench::LevelThreeChase::shippedContent());
     engine.setScreenSize(width, height);
-    engine.prefs().setString(keys::Chapter, "One");
-    engine.prefs().setInt(keys::level(3), 1);
-    if (!engine.loadNow("stage")) {
-        state.SkipWithError("\"stage\" did not load");
-        return;
-    }
-    engine.step();
-    GameObject* player = engine.findWithTag("Player");
-    GameObject* monster = engine.find("vEnemyAI_Mobile");
-    auto* walker = player ? player->getComponent<FirstPersonController>() : nullptr;
-    Enemy* enemy = monster ? monster->getComponent<Enemy>() : nullptr;
-    if (!walker || !enemy) {
-        state.SkipWithError("no player or no monster in level 3");
-        return;
-    }
-    monster->setPosition(studyCentre + Vec3{-2.5f, 0, 3.5f});
-    KitState& kit = kit::state(engine);
-    const float dt = engine.fixedFrameTime();
-    float angle = 0;
+    if (!bench::LevelThreeChase::loadLevelThree(engine, state)) return;
+    bench::LevelThreeChase chase;
+    if (!chase.begin(engine, state)) return;
     uint64_t drawAllocations = 0;
     auto frame = [&] {
-        angle += runSpeed * dt / runRadius;
-        player->setPosition(studyCentre + Vec3{std::cos(angle), 0, std::sin(angle)} * runRadius);
-        walker->setView(std::atan2(-std::sin(angle), std::cos(angle)) * degrees, 0);
-        kit.batteryLife = 100;
-        engine.step();
+        chase.step();
         const uint64_t drawn = bench::allocations();
         renderer->draw(engine, width, height);
         drawAllocations += bench::allocations() - drawn;
     };
-    for (int i = 0; i < 3000; ++i) {
-        angle += runSpeed * dt / runRadius;
-        player->setPosition(studyCentre + Vec3{std::cos(angle), 0, std::sin(angle)} * runRadius);
-        walker->setView(std::atan2(-std::sin(angle), std::cos(angle)) * degrees, 0);
-        kit.batteryLife = 100;
-        engine.step();
-    }
+    for (int i = 0; i < 3000; ++i) chase.step();
     // A few drawn frames first: every mesh, material, picture and text is made on first sight.
     for (int i = 0; i < 200; ++i) frame();
     glFinish();
-    if (enemy->routine() != Enemy::Routine::Chase) {
-        state.SkipWithError("the monster is not chasing the player");
-        return;
-    }
+    if (!chase.checkChasing(state)) return;
 
     double submit = 0;
     drawAllocations = 0;

@@ -166,6 +166,7 @@ bool Engine::loadNow(int buildIndex) {
         reportError((options_.contentDir / file).string() + ": cannot be read; load refused");
         return false;
     }
+    if (!passesContentCheck(text, file)) return false;
     std::string error;
     auto scene = buildScene(*this, text, file, buildNames_[static_cast<std::size_t>(buildIndex)], buildIndex, error);
     if (!scene) {
@@ -176,6 +177,7 @@ bool Engine::loadNow(int buildIndex) {
 }
 
 bool Engine::loadFromText(std::string_view text, std::string_view label, std::string name, int buildIndex) {
+    if (!passesContentCheck(text, label)) return false;
     std::string error;
     auto scene = buildScene(*this, text, label, std::move(name), buildIndex, error);
     if (!scene) {
@@ -183,6 +185,19 @@ bool Engine::loadFromText(std::string_view text, std::string_view label, std::st
         return false;
     }
     return install(std::move(scene));
+}
+
+bool Engine::passesContentCheck(std::string_view text, std::string_view file) {
+    if (!options_.contentCheck) return true;
+    // A file that is not JSON is the loader's to report, in its own words.
+    const auto root = nlohmann::json::parse(text, nullptr, false);
+    if (root.is_discarded()) return true;
+    const auto faults = options_.contentCheck(root, file);
+    if (faults.empty()) return true;
+    std::string message = faults.front();
+    if (faults.size() > 1) message += " (and " + std::to_string(faults.size() - 1) + " more)";
+    reportError(message + "; load refused");
+    return false;
 }
 
 void Engine::loadScene(std::string_view name) {

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/engine/debug_lines.hpp"
 #include "platform/engine/input.hpp"
 #include "platform/engine/log.hpp"
@@ -65,6 +67,11 @@ public:
         // Called after each write of the preferences file (the page copies
         // its files into the browser's storage then).
         std::function<void()> preferencesSaved;
+        // Checks what a scene file names beyond what the engine reads (the
+        // front ends: the meshes, materials and pictures the renderer
+        // draws). Each message is a fault of the content: the load is
+        // refused and the current scene stays.
+        std::function<std::vector<std::string>(const nlohmann::json& scene, std::string_view file)> contentCheck;
     };
 
     explicit Engine(Options options);
@@ -206,6 +213,7 @@ private:
     };
 
     bool readBuild();
+    bool passesContentCheck(std::string_view text, std::string_view file);
     bool install(std::unique_ptr<Scene> scene);
     void wakeAndStart(Scene& scene);
     void stepPhysics();

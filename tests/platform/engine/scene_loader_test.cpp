@@ -217,3 +217,32 @@ TEST(SceneLoader, AWrongValueIsShownShortWhateverItsSize) {
 
 }  // namespace
 }  // namespace fk::test
+
+namespace fk::test {
+namespace {
+
+// A front end's own check of what a scene names (the renderer's meshes,
+// materials and pictures) refuses a load as any fault of the content does,
+// and the current scene stays.
+TEST(SceneContentCheck, AFaultItFindsRefusesTheLoadAndKeepsTheCurrentScene) {
+    Engine::Options options;
+    options.contentDir = Engine::defaultContentDir();
+    std::vector<std::string> checked;
+    options.contentCheck = [&](const nlohmann::json& scene, std::string_view file) {
+        checked.emplace_back(file);
+        std::vector<std::string> faults;
+        if (file == "scenes/stage.json" && scene.contains("objects"))
+            faults = {"scenes/stage.json: object \"Wall\": field \"mesh\": no mesh \"brick\"", "second"};
+        return faults;
+    };
+    Engine engine(options);
+    ASSERT_TRUE(engine.loadNow("main")) << engine.log().last();
+    EXPECT_FALSE(engine.loadNow("stage"));
+    EXPECT_EQ(engine.log().last(),
+              "error: scenes/stage.json: object \"Wall\": field \"mesh\": no mesh \"brick\" (and 1 more); load refused");
+    EXPECT_EQ(engine.activeSceneName(), "main");
+    EXPECT_EQ(checked, (std::vector<std::string>{"scenes/main.json", "scenes/stage.json"}));
+}
+
+}  // namespace
+}  // namespace fk::test
