@@ -218,6 +218,7 @@ struct Renderer::Impl {
     void gatherLights(Engine& engine);
     void gatherParticles(Engine& engine);
     void upload();
+    void drawDepths();
     void drawShadows(uint64_t frameCount);
     uint64_t shadowFrame = 0;
     void drawScene(Engine& engine, bool debugLines);
@@ -723,6 +724,7 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
 }
 
 void Renderer::Impl::gatherLights(Engine& engine) {
+    const Frustum eyeSees(viewProjection);
     LightSet& l = lights;
     l.spotOn = false;
     l.sunColour = {};
@@ -757,6 +759,8 @@ void Renderer::Impl::gatherLights(Engine& engine) {
             l.spotRange = std::max(light.range, 0.1f);
             break;
         case Light::Kind::Point:
+            // A bulb whose reach lies wholly outside the view lights no pixel.
+            if (!eyeSees.sees(o.position(), std::max(light.range, 0.1f))) return;
             points.push_back({distance(o.position(), cameraPosition) - light.range, o.position(), colour * bulbs,
                               std::max(light.range, 0.1f)});
             break;
@@ -858,28 +862,10 @@ void Renderer::Impl::upload() {
     uploadGrowing(instanceBuffer, instanceCapacity, instanceData.data(), instanceData.size() * sizeof(float));
 }
 
-void Renderer::Impl::drawShadows(uint64_t frameCount) {
-    const int drawing = shadowDrawing, sampled = 1 - drawing;
-    shadowDrawing = sampled;
-    shadowMatrices[drawing] = shadowMatrix;
-    // The map drawn the frame before, unless there is none (the first frame,
-    // or a picture taken after frames that were not drawn).
-    const int use = shadowDrawn[sampled] && shadowFrame + 1 == frameCount ? sampled : drawing;
-    shadowFrame = frameCount;
-    shadowDrawn[drawing] = true;
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffers[drawing]);
-    glViewport(0, 0, shadowSize, shadowSize);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
-    glUseProgram(depth);
-    glUniformMatrix4fv(depthViewProjection, 1, GL_FALSE, shadowMatrix.m);
+void Renderer::Impl::drawDepths() {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     // Batches of one mesh segment in different materials lie side by side
-    // in the instance list: the shadow draws them at once.
+    // in the instance list: depth alone draws them at once.
     for (std::size_t i = 0; i < batches.size();) {
         const Batch& first = batches[i];
         if (first.transparent) break;
@@ -900,6 +886,28 @@ void Renderer::Impl::drawShadows(uint64_t frameCount) {
         count(static_cast<int64_t>(segment.count / 3) * instances);
         i = j;
     }
+}
+
+void Renderer::Impl::drawShadows(uint64_t frameCount) {
+    const int drawing = shadowDrawing, sampled = 1 - drawing;
+    shadowDrawing = sampled;
+    shadowMatrices[drawing] = shadowMatrix;
+    // The map drawn the frame before, unless there is none (the first frame,
+    // or a picture taken after frames that were not drawn).
+    const int use = shadowDrawn[sampled] && shadowFrame + 1 == frameCount ? sampled : drawing;
+    shadowFrame = frameCount;
+    shadowDrawn[drawing] = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffers[drawing]);
+    glViewport(0, 0, shadowSize, shadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(depth);
+    glUniformMatrix4fv(depthViewProjection, 1, GL_FALSE, shadowMatrix.m);
+    drawDepths();
     glDisable(GL_POLYGON_OFFSET_FILL);
     shadowTexture = shadowTextures[use];
     shadowMatrix = shadowMatrices[use];
@@ -945,6 +953,14 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CW);  // the meshes wind clockwise seen from outside
+
+    // Depth first, so the costly shading of the surfaces runs once a pixel
+    // and not for every wall and chair hidden behind the nearest.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glUseProgram(depth);
+    glUniformMatrix4fv(depthViewProjection, 1, GL_FALSE, viewProjection.m);
+    drawDepths();
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
     glUseProgram(lit);
     glUniformMatrix4fv(litU.viewProjection, 1, GL_FALSE, viewProjection.m);

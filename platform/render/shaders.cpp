@@ -17,6 +17,8 @@ layout(location = 3) in vec4 aRow0;
 layout(location = 4) in vec4 aRow1;
 layout(location = 5) in vec4 aRow2;
 layout(location = 6) in vec4 aTint;
+// The same depth in the depth-only pass and the shaded pass that follows it.
+invariant gl_Position;
 vec3 toWorld(vec3 p) {
     vec4 q = vec4(p, 1.0);
     return vec3(dot(aRow0, q), dot(aRow1, q), dot(aRow2, q));
@@ -176,7 +178,7 @@ void main() {
 }
 
 ShaderSource depthShader() {
-    ShaderSource s{"shadow depth", header, header};
+    ShaderSource s{"depth", header, header};
     s.vertex += instanceInputs;
     s.vertex += R"(
 uniform mat4 uViewProjection;
