@@ -394,7 +394,9 @@ TEST(SceneIndexes, AnswerAsThePlainWalksDoThroughARandomRun) {
         RandomRun run(seed);
         for (int i = 0; i < 600; ++i) {
             run.change();
-            if (run.chance(0.3f)) ASSERT_NO_FATAL_FAILURE(run.checkFrame());
+            if (run.chance(0.3f)) {
+                ASSERT_NO_FATAL_FAILURE(run.checkFrame());
+            }
             ASSERT_NO_FATAL_FAILURE(run.checkLookups());
             ASSERT_NO_FATAL_FAILURE(run.checkRays());
         }
