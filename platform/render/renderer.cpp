@@ -126,17 +126,30 @@ struct LightSet {
 
 GLint uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
 
+// One material pattern's program and where its material's uniforms go.
+struct LitProgram {
+    int pattern = 0, variant = 0;
+    GLuint program = 0;
+    GLint boxUv = -1, baseColor = -1, secondColor = -1, patternScale = -1, roughness = -1, metallic = -1,
+          emissive = -1, alpha = -1;
+};
+
+void putVec(float* to, Vec3 v, float w) {
+    to[0] = v.x;
+    to[1] = v.y;
+    to[2] = v.z;
+    to[3] = w;
+}
+
 }  // namespace
 
 struct Renderer::Impl {
     // Programs.
-    GLuint lit = 0, depth = 0, sprite = 0, particle = 0, line = 0, interface = 0, overlay = 0;
-    struct {
-        GLint viewProjection, shadowMatrix, boxUv, baseColor, secondColor, pattern, variant, patternScale, roughness,
-            metallic, emissive, alpha, cameraPosition, ambient, fogColor, fogDensity, exposure, spotOn,
-            spotPosition, spotDirection, spotColor, spotCone, shadows, shadowMap, shadowTexel, pointCount,
-            pointPositions, pointColors, sunDirection, sunColor;
-    } litU{};
+    GLuint depth = 0, sprite = 0, particle = 0, line = 0, interface = 0, overlay = 0;
+    // The lit surfaces: a program per material pattern, and what they share in a frame.
+    std::vector<LitProgram> litPrograms;
+    GLuint frameUniforms = 0;
+    FrameBlock frameBlock{};
     GLint depthViewProjection = -1, spriteViewProjection = -1, spriteColor = -1, spriteSampler = -1;
     GLint particleViewProjection = -1, lineViewProjection = -1;
     GLint uiScreen = -1, uiSprites = -1, uiFont = -1;
@@ -164,6 +177,7 @@ struct Renderer::Impl {
     std::vector<GpuMesh> meshes;
     std::unordered_map<std::string, int> meshByName;  // -1: no such mesh
     std::vector<MaterialParams> materials;
+    std::vector<int> materialPrograms;  // each material's entry in litPrograms
     std::unordered_map<std::string, int> materialByName;
     std::unordered_map<std::string, GLuint> spriteTextures;  // world sprites, one texture each
     std::unordered_map<std::string, std::vector<AtlasSlot>> atlasSlots;  // interface pictures
@@ -207,6 +221,8 @@ struct Renderer::Impl {
     uint64_t grainSeed = 0;  // the game's frame: a picture of the same frame is the same picture
 
     bool build(std::string& error);
+    bool buildLitPrograms(std::string& error);
+    int litProgramFor(const MaterialParams& params) const;
     void reportOnce(const std::string& what);
     int meshIndex(const std::string& name);
     int materialIndex(const std::string& name);
@@ -270,24 +286,14 @@ bool Renderer::Impl::build(std::string& error) {
         GLuint* program;
         ShaderSource source;
     };
-    Entry entries[] = {{&lit, litShader()},           {&depth, depthShader()},
-                       {&sprite, spriteShader()},     {&particle, particleShader()},
-                       {&line, lineShader()},         {&interface, interfaceShader()},
-                       {&overlay, overlayShader()}};
+    Entry entries[] = {{&depth, depthShader()},       {&sprite, spriteShader()},
+                       {&particle, particleShader()}, {&line, lineShader()},
+                       {&interface, interfaceShader()}, {&overlay, overlayShader()}};
     for (Entry& e : entries) {
         *e.program = buildProgram(e.source, error);
         if (!*e.program) return false;
     }
-    litU = {uniform(lit, "uViewProjection"), uniform(lit, "uShadowMatrix"), uniform(lit, "uBoxUv"),
-            uniform(lit, "uBaseColor"), uniform(lit, "uSecondColor"), uniform(lit, "uPattern"), uniform(lit, "uVariant"),
-            uniform(lit, "uPatternScale"), uniform(lit, "uRoughness"), uniform(lit, "uMetallic"),
-            uniform(lit, "uEmissive"), uniform(lit, "uAlpha"), uniform(lit, "uCameraPosition"),
-            uniform(lit, "uAmbient"), uniform(lit, "uFogColor"), uniform(lit, "uFogDensity"),
-            uniform(lit, "uExposure"), uniform(lit, "uSpotOn"), uniform(lit, "uSpotPosition"),
-            uniform(lit, "uSpotDirection"), uniform(lit, "uSpotColor"), uniform(lit, "uSpotCone"),
-            uniform(lit, "uShadows"), uniform(lit, "uShadowMap"), uniform(lit, "uShadowTexel"),
-            uniform(lit, "uPointCount"), uniform(lit, "uPointPositions"), uniform(lit, "uPointColors"),
-            uniform(lit, "uSunDirection"), uniform(lit, "uSunColor")};
+    if (!buildLitPrograms(error)) return false;
     depthViewProjection = uniform(depth, "uViewProjection");
     spriteViewProjection = uniform(sprite, "uViewProjection");
     spriteColor = uniform(sprite, "uColor");
@@ -430,6 +436,48 @@ bool Renderer::Impl::build(std::string& error) {
     return true;
 }
 
+// Every pattern and variant a known material uses, and the plain one that
+// an unknown name falls back to, built at the start: a shader that does not
+// build is found before the game begins.
+bool Renderer::Impl::buildLitPrograms(std::string& error) {
+    std::vector<std::pair<int, int>> kinds{{static_cast<int>(MaterialParams{}.pattern), MaterialParams{}.variant}};
+    for (const std::string& name : knownMaterialNames()) {
+        const MaterialParams params = *materialFor(name);
+        const std::pair<int, int> kind{static_cast<int>(params.pattern), params.variant};
+        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+    }
+    glGenBuffers(1, &frameUniforms);
+    glBindBuffer(GL_UNIFORM_BUFFER, frameUniforms);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
+    for (const auto& [pattern, variant] : kinds) {
+        LitProgram p;
+        p.pattern = pattern;
+        p.variant = variant;
+        p.program = buildProgram(litShader(pattern, variant), error);
+        if (!p.program) return false;
+        glUniformBlockBinding(p.program, glGetUniformBlockIndex(p.program, "Frame"), 0);
+        p.boxUv = uniform(p.program, "uBoxUv");
+        p.baseColor = uniform(p.program, "uBaseColor");
+        p.secondColor = uniform(p.program, "uSecondColor");
+        p.patternScale = uniform(p.program, "uPatternScale");
+        p.roughness = uniform(p.program, "uRoughness");
+        p.metallic = uniform(p.program, "uMetallic");
+        p.emissive = uniform(p.program, "uEmissive");
+        p.alpha = uniform(p.program, "uAlpha");
+        glUseProgram(p.program);
+        glUniform1i(uniform(p.program, "uShadowMap"), 0);
+        litPrograms.push_back(p);
+    }
+    return true;
+}
+
+int Renderer::Impl::litProgramFor(const MaterialParams& params) const {
+    for (std::size_t i = 0; i < litPrograms.size(); ++i)
+        if (litPrograms[i].pattern == static_cast<int>(params.pattern) && litPrograms[i].variant == params.variant)
+            return static_cast<int>(i);
+    return 0;  // the plain one
+}
+
 void Renderer::Impl::reportOnce(const std::string& what) {
     if (reported.insert(what).second) std::fprintf(stderr, "render: %s\n", what.c_str());
 }
@@ -500,6 +548,7 @@ int Renderer::Impl::materialIndex(const std::string& name) {
         params = MaterialParams{};
     }
     materials.push_back(*params);
+    materialPrograms.push_back(litProgramFor(*params));
     const int index = static_cast<int>(materials.size()) - 1;
     materialByName.emplace(name, index);
     return index;
@@ -915,26 +964,30 @@ void Renderer::Impl::drawShadows(uint64_t frameCount) {
 
 void Renderer::Impl::drawBatches(bool transparent) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    int boundMaterial = -1, boundMesh = -1;
+    int boundProgram = -1, boundMaterial = -1, boundMesh = -1;
     for (const Batch& b : batches) {
         if (b.transparent != transparent) continue;
         const GpuMesh& mesh = meshes[b.mesh];
-        if (b.material != boundMaterial) {
+        const bool newProgram = materialPrograms[b.material] != boundProgram;
+        if (newProgram) {
+            boundProgram = materialPrograms[b.material];
+            glUseProgram(litPrograms[boundProgram].program);
+        }
+        const LitProgram& u = litPrograms[boundProgram];
+        if (newProgram || b.material != boundMaterial) {
             const MaterialParams& p = materials[b.material];
-            glUniform3f(litU.baseColor, p.baseColor.x, p.baseColor.y, p.baseColor.z);
-            glUniform3f(litU.secondColor, p.secondColor.x, p.secondColor.y, p.secondColor.z);
-            glUniform1i(litU.pattern, static_cast<int>(p.pattern));
-            glUniform1i(litU.variant, p.variant);
-            glUniform1f(litU.patternScale, p.patternScale);
-            glUniform1f(litU.roughness, p.roughness);
-            glUniform1f(litU.metallic, p.metallic);
-            glUniform1f(litU.emissive, p.emissive);
-            glUniform1f(litU.alpha, p.alpha);
+            glUniform3f(u.baseColor, p.baseColor.x, p.baseColor.y, p.baseColor.z);
+            glUniform3f(u.secondColor, p.secondColor.x, p.secondColor.y, p.secondColor.z);
+            glUniform1f(u.patternScale, p.patternScale);
+            glUniform1f(u.roughness, p.roughness);
+            glUniform1f(u.metallic, p.metallic);
+            glUniform1f(u.emissive, p.emissive);
+            glUniform1f(u.alpha, p.alpha);
             boundMaterial = b.material;
         }
-        if (b.mesh != boundMesh) {
-            glBindVertexArray(mesh.vao);
-            glUniform1i(litU.boxUv, mesh.primitive ? 1 : 0);
+        if (newProgram || b.mesh != boundMesh) {
+            if (b.mesh != boundMesh) glBindVertexArray(mesh.vao);
+            glUniform1i(u.boxUv, mesh.primitive ? 1 : 0);
             boundMesh = b.mesh;
         }
         const Segment& segment = mesh.segments[b.segment];
@@ -962,33 +1015,28 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
     drawDepths();
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-    glUseProgram(lit);
-    glUniformMatrix4fv(litU.viewProjection, 1, GL_FALSE, viewProjection.m);
-    glUniformMatrix4fv(litU.shadowMatrix, 1, GL_FALSE, shadowMatrix.m);
-    glUniform3f(litU.cameraPosition, cameraPosition.x, cameraPosition.y, cameraPosition.z);
-    const Vec3 ambient = ambientTint * ambientLevel;
-    glUniform3f(litU.ambient, ambient.x, ambient.y, ambient.z);
-    glUniform3f(litU.fogColor, fogColour.x, fogColour.y, fogColour.z);
-    glUniform1f(litU.fogDensity, orthographic ? 0.0f : fogDensity);
-    glUniform1f(litU.exposure, exposure);
+    FrameBlock& f = frameBlock;
     const LightSet& l = lights;
-    glUniform1i(litU.spotOn, l.spotOn ? 1 : 0);
-    glUniform3f(litU.spotPosition, l.spotPosition.x, l.spotPosition.y, l.spotPosition.z);
-    glUniform3f(litU.spotDirection, l.spotDirection.x, l.spotDirection.y, l.spotDirection.z);
-    glUniform3f(litU.spotColor, l.spotColour.x, l.spotColour.y, l.spotColour.z);
-    glUniform3f(litU.spotCone, l.spotCosOuter, l.spotCosInner, l.spotRange);
-    glUniform1i(litU.shadows, l.spotOn ? 1 : 0);
+    std::memcpy(f.viewProjection, viewProjection.m, sizeof(f.viewProjection));
+    std::memcpy(f.shadowMatrix, shadowMatrix.m, sizeof(f.shadowMatrix));
+    putVec(f.cameraPosition, cameraPosition, orthographic ? 0.0f : fogDensity);
+    putVec(f.ambient, ambientTint * ambientLevel, exposure);
+    putVec(f.fogColor, fogColour, l.spotOn ? 1.0f : 0.0f);
+    putVec(f.spotPosition, l.spotPosition, l.spotOn ? 1.0f : 0.0f);
+    putVec(f.spotDirection, l.spotDirection, 1.0f / shadowSize);
+    putVec(f.spotColor, l.spotColour, static_cast<float>(l.pointCount));
+    putVec(f.spotCone, {l.spotCosOuter, l.spotCosInner, l.spotRange}, 0);
+    putVec(f.sunDirection, l.sunDirection, 0);
+    putVec(f.sunColor, l.sunColour, 0);
+    for (int i = 0; i < l.pointCount; ++i) {
+        std::memcpy(f.pointPositions[i], &l.pointPositions[i * 4], sizeof(float) * 4);
+        std::memcpy(f.pointColors[i], &l.pointColours[i * 3], sizeof(float) * 3);
+    }
+    glBindBuffer(GL_UNIFORM_BUFFER, frameUniforms);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &f);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, frameUniforms);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
-    glUniform1i(litU.shadowMap, 0);
-    glUniform1f(litU.shadowTexel, 1.0f / shadowSize);
-    glUniform1i(litU.pointCount, l.pointCount);
-    if (l.pointCount > 0) {
-        glUniform4fv(litU.pointPositions, l.pointCount, l.pointPositions);
-        glUniform3fv(litU.pointColors, l.pointCount, l.pointColours);
-    }
-    glUniform3f(litU.sunDirection, l.sunDirection.x, l.sunDirection.y, l.sunDirection.z);
-    glUniform3f(litU.sunColor, l.sunColour.x, l.sunColour.y, l.sunColour.z);
     drawBatches(false);
 
     // World sprites (the menus' painted backdrops), unlit, in their own colours.
@@ -1017,7 +1065,6 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
 
     // See-through surfaces (glass, the ghost) over what stands behind them.
     glDepthMask(GL_FALSE);
-    glUseProgram(lit);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
     drawBatches(true);

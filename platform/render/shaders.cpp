@@ -25,14 +25,34 @@ vec3 toWorld(vec3 p) {
 }
 )";
 
+// What every lit program shares in a frame: one uniform block, written once
+// a frame and read by each material's program.
+const char* const frameBlock = R"(
+layout(std140) uniform Frame {
+    mat4 uViewProjection;
+    mat4 uShadowMatrix;
+    vec4 uCameraPosition;  // w: the fog's density
+    vec4 uAmbient;         // w: the exposure
+    vec4 uFogColor;        // w: 1 where the beam casts shadows
+    vec4 uSpotPosition;    // w: 1 while the beam is on
+    vec4 uSpotDirection;   // w: a texel of the shadow map
+    vec4 uSpotColor;       // w: how many bulbs are lit
+    vec4 uSpotCone;        // cos of the outer edge, cos of the inner edge, range
+    vec4 uSunDirection;
+    vec4 uSunColor;
+    vec4 uPointPositions[8];  // position, range
+    vec4 uPointColors[8];
+};
+)";
+
 }  // namespace
 
-ShaderSource litShader() {
+ShaderSource litShader(int pattern, int variant) {
     ShaderSource s{"lit surfaces", header, header};
+    s.name += " (pattern " + std::to_string(pattern) + ", variant " + std::to_string(variant) + ")";
+    s.vertex += frameBlock;
     s.vertex += instanceInputs;
     s.vertex += R"(
-uniform mat4 uViewProjection;
-uniform mat4 uShadowMatrix;
 uniform bool uBoxUv;
 out vec3 vWorld;
 out vec3 vNormal;
@@ -62,7 +82,12 @@ void main() {
     gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";
+    // The pattern and its variant are the program's own constants: the
+    // compiler keeps only their branch, so a pixel pays for one pattern and
+    // not for the tests of all the others (a software GPU runs every branch).
     s.fragment += "precision highp sampler2DShadow;\n";
+    s.fragment += "#define FK_PATTERN " + std::to_string(pattern) + "\n#define FK_VARIANT " + std::to_string(variant) + "\n";
+    s.fragment += frameBlock;
     s.fragment += materialPatternGlsl();
     s.fragment += R"(
 in vec3 vWorld;
@@ -73,31 +98,12 @@ in vec4 vShadow;
 flat in vec3 vSeed;
 uniform vec3 uBaseColor;
 uniform vec3 uSecondColor;
-uniform int uPattern;
-uniform int uVariant;
 uniform float uPatternScale;
 uniform float uRoughness;
 uniform float uMetallic;
 uniform float uEmissive;
 uniform float uAlpha;
-uniform vec3 uCameraPosition;
-uniform vec3 uAmbient;
-uniform vec3 uFogColor;
-uniform float uFogDensity;
-uniform float uExposure;
-uniform bool uSpotOn;
-uniform vec3 uSpotPosition;
-uniform vec3 uSpotDirection;
-uniform vec3 uSpotColor;
-uniform vec3 uSpotCone;  // cos of the outer edge, cos of the inner edge, range
-uniform bool uShadows;
 uniform sampler2DShadow uShadowMap;
-uniform float uShadowTexel;
-uniform int uPointCount;
-uniform vec4 uPointPositions[8];  // position, range
-uniform vec3 uPointColors[8];
-uniform vec3 uSunDirection;
-uniform vec3 uSunColor;
 out vec4 fragColor;
 
 float lit(vec3 n, vec3 l, vec3 v, float rough, float metal, out float specular) {
@@ -112,7 +118,7 @@ float shadowAt(vec4 s) {
     vec3 p = s.xyz / s.w * 0.5 + 0.5;
     if (s.w <= 0.0 || p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
     float z = p.z - 0.0008;
-    float t = uShadowTexel;
+    float t = uSpotDirection.w;
     float sum = texture(uShadowMap, vec3(p.xy + vec2(-t, -t), z));
     sum += texture(uShadowMap, vec3(p.xy + vec2(t, -t), z));
     sum += texture(uShadowMap, vec3(p.xy + vec2(-t, t), z));
@@ -123,7 +129,7 @@ float shadowAt(vec4 s) {
 void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
-    vec3 toEye = uCameraPosition - vWorld;
+    vec3 toEye = uCameraPosition.xyz - vWorld;
     float eyeDistance = length(toEye);
     vec3 v = toEye / max(eyeDistance, 1e-4);
     float rough = clamp(uRoughness, 0.05, 1.0);
@@ -131,22 +137,22 @@ void main() {
     // dark, and there the pattern is not worth working out.
     vec3 diffuseLight = vec3(0.0), specularLight = vec3(0.0);
     float spec;
-    if (uSpotOn) {
-        vec3 l = uSpotPosition - vWorld;
+    if (uSpotPosition.w > 0.5) {
+        vec3 l = uSpotPosition.xyz - vWorld;
         float d = length(l);
         l /= max(d, 1e-4);
-        float cone = smoothstep(uSpotCone.x, uSpotCone.y, dot(-l, uSpotDirection));
+        float cone = smoothstep(uSpotCone.x, uSpotCone.y, dot(-l, uSpotDirection.xyz));
         float window = clamp(1.0 - pow(d / uSpotCone.z, 4.0), 0.0, 1.0);
         float amount = cone * window * window / (1.0 + 0.22 * d * d);
         if (amount > 0.0) {
-            if (uShadows) amount *= shadowAt(vShadow);
+            if (uFogColor.w > 0.5) amount *= shadowAt(vShadow);
             float diffuse = lit(n, l, v, rough, uMetallic, spec);
-            diffuseLight += uSpotColor * amount * diffuse;
-            specularLight += uSpotColor * amount * spec;
+            diffuseLight += uSpotColor.rgb * amount * diffuse;
+            specularLight += uSpotColor.rgb * amount * spec;
         }
     }
     for (int i = 0; i < 8; ++i) {
-        if (i >= uPointCount) break;
+        if (float(i) >= uSpotColor.w) break;
         vec3 l = uPointPositions[i].xyz - vWorld;
         float d = length(l);
         if (d >= uPointPositions[i].w) continue;
@@ -154,23 +160,23 @@ void main() {
         float window = clamp(1.0 - pow(d / uPointPositions[i].w, 4.0), 0.0, 1.0);
         float falloff = window * window / (1.0 + d * d);
         float diffuse = lit(n, l, v, rough, uMetallic, spec);
-        diffuseLight += uPointColors[i] * falloff * diffuse;
-        specularLight += uPointColors[i] * falloff * spec;
+        diffuseLight += uPointColors[i].rgb * falloff * diffuse;
+        specularLight += uPointColors[i].rgb * falloff * spec;
     }
-    float sunDiffuse = lit(n, -uSunDirection, v, rough, uMetallic, spec);
-    diffuseLight += uSunColor * sunDiffuse;
-    specularLight += uSunColor * spec;
+    float sunDiffuse = lit(n, -uSunDirection.xyz, v, rough, uMetallic, spec);
+    diffuseLight += uSunColor.rgb * sunDiffuse;
+    specularLight += uSunColor.rgb * spec;
     vec3 plain = uBaseColor * vTint.rgb;
     vec3 albedo = plain;
     float roughScale = 1.0, alphaScale = 1.0;
     float reach = max(max(diffuseLight.r, diffuseLight.g), diffuseLight.b) + uEmissive + uAmbient.b * 4.0;
     if (reach > 0.0015 || uAlpha < 1.0)
-        albedo = materialPattern(uPattern, uVariant, plain, uSecondColor, uPatternScale, vUv, vSeed, roughScale, alphaScale);
-    vec3 color = albedo * (uAmbient + uEmissive) + albedo * (1.0 - uMetallic) * diffuseLight +
+        albedo = materialPattern(FK_PATTERN, FK_VARIANT, plain, uSecondColor, uPatternScale, vUv, vSeed, roughScale, alphaScale);
+    vec3 color = albedo * (uAmbient.rgb + uEmissive) + albedo * (1.0 - uMetallic) * diffuseLight +
                  mix(vec3(1.0), albedo, uMetallic) * specularLight * (2.0 - roughScale);
     // Distance fog swallows what the light does not reach.
-    color = mix(uFogColor, color, exp(-uFogDensity * eyeDistance));
-    color = vec3(1.0) - exp(-color * uExposure);
+    color = mix(uFogColor.rgb, color, exp(-uCameraPosition.w * eyeDistance));
+    color = vec3(1.0) - exp(-color * uAmbient.w);
     fragColor = vec4(pow(color, vec3(1.0 / 2.2)), clamp(uAlpha * alphaScale * vTint.a, 0.0, 1.0));
 }
 )";
@@ -321,7 +327,7 @@ void main() {
 
 namespace {
 
-bool compile(GLuint shader, const std::string& text, const char* name, const char* stage, std::string& error) {
+bool compile(GLuint shader, const std::string& text, const std::string& name, const char* stage, std::string& error) {
     const char* source = text.c_str();
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);

@@ -7,14 +7,17 @@
 namespace fk::render {
 
 struct ShaderSource {
-    const char* name;
+    std::string name;
     std::string vertex;
     std::string fragment;
 };
 
 // The lit surfaces, the shadow map's depth, world sprites, particles,
 // debug lines, the interface and the vignette with film grain.
-ShaderSource litShader();
+// One program per material pattern and variant (see material.hpp), so each
+// surface runs its own pattern only. Each reads the uniform block "Frame",
+// laid out as FrameBlock.
+ShaderSource litShader(int pattern, int variant);
 ShaderSource depthShader();
 ShaderSource spriteShader();
 ShaderSource particleShader();
@@ -24,6 +27,23 @@ ShaderSource overlayShader();
 
 // Compiles and links a program; 0, with the shader's name and the
 // compiler's log in `error`, when it does not build.
+struct FrameBlock {
+    float viewProjection[16];
+    float shadowMatrix[16];
+    float cameraPosition[4];  // w: the fog's density
+    float ambient[4];         // w: the exposure
+    float fogColor[4];        // w: 1 where the beam casts shadows
+    float spotPosition[4];    // w: 1 while the beam is on
+    float spotDirection[4];   // w: a texel of the shadow map
+    float spotColor[4];       // w: how many bulbs are lit
+    float spotCone[4];        // cos of the outer edge, cos of the inner edge, range
+    float sunDirection[4];
+    float sunColor[4];
+    float pointPositions[8][4];  // position, range
+    float pointColors[8][4];
+};
+static_assert(sizeof(FrameBlock) == 2 * 64 + 9 * 16 + 16 * 16, "the std140 layout of the Frame block");
+
 GLuint buildProgram(const ShaderSource& source, std::string& error);
 
 }  // namespace fk::render
