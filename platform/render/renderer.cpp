@@ -75,6 +75,7 @@ struct Draw {
     uint64_t key;  // transparent, mesh, segment, material: the order of the batches
     float rows[12];
     float tint[4];
+    float lights[4];  // the bulbs that reach it, by their place in the frame's list; -1 past the last
 };
 
 struct Batch {
@@ -232,6 +233,7 @@ struct Renderer::Impl {
 
     void gather(Engine& engine, Camera& camera, float aspect);
     void gatherLights(Engine& engine);
+    void bulbsReaching(Vec3 centre, float radius, float (&bulbs)[4]) const;
     void gatherParticles(Engine& engine);
     void upload();
     void drawDepths();
@@ -271,9 +273,12 @@ GLuint makeTexture(int width, int height, GLenum format, const void* pixels, boo
     return t;
 }
 
+// An instance: three rows of its world matrix, its tint and its bulbs.
+constexpr int instanceFloats = 20, instanceAttributes = 5;
+
 void setInstanceAttributes(std::size_t firstInstance) {
-    const std::size_t stride = sizeof(float) * 16;
-    for (int i = 0; i < 4; ++i) {
+    const std::size_t stride = sizeof(float) * instanceFloats;
+    for (int i = 0; i < instanceAttributes; ++i) {
         glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<const void*>(firstInstance * stride + i * 4 * sizeof(float)));
     }
@@ -426,7 +431,7 @@ bool Renderer::Impl::build(std::string& error) {
 
     draws.reserve(1024);
     batches.reserve(256);
-    instanceData.reserve(1024 * 16);
+    instanceData.reserve(1024 * instanceFloats);
     particles.reserve(64 * particlesPerSystem * 6);
     lineData.reserve(1024 * 14);
     ui.reserve(16384);
@@ -511,7 +516,7 @@ int Renderer::Impl::meshIndex(const std::string& name) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->indices.size() * sizeof(uint32_t)),
                  data->indices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < instanceAttributes; ++i) {
         glEnableVertexAttribArray(3 + i);
         glVertexAttribDivisor(3 + i, 1);
     }
@@ -699,12 +704,14 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
             if (const BoxCollider* box = object.getComponent<BoxCollider>(); box && object.localScale() == Vec3{1, 1, 1})
                 world = world.after(translation(box->center)).after(scaling(box->size));
         }
+        float bulbs[4];
         {
             const Vec3 lo = mesh.data.boundsMin, hi = mesh.data.boundsMax;
             const Vec3 centre = world.apply((lo + hi) * 0.5f);
-            const float stretch = std::max({length(world.row[0]), length(world.row[1]), length(world.row[2])}) * 1.8f;
-            const float radius = length(hi - lo) * 0.5f * stretch + 0.5f;  // room for a pose's reach
+            const float scale = std::max({length(world.row[0]), length(world.row[1]), length(world.row[2])});
+            const float radius = length(hi - lo) * 0.5f * scale * 1.8f + 0.5f;  // room for a pose's reach
             if (!eyeSees.sees(centre, radius) && !(lights.spotOn && beamSees.sees(centre, radius))) return;
+            bulbsReaching(centre, length(hi - lo) * 0.5f * scale + 0.5f, bulbs);
         }
         const MaterialParams& params = materials[material];
         const bool transparent = params.alpha < 0.99f || renderer.color.a < 0.99f;
@@ -750,6 +757,7 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
             draw.tint[1] = tint.y;
             draw.tint[2] = tint.z;
             draw.tint[3] = renderer.color.a;
+            std::copy(bulbs, bulbs + 4, draw.lights);
             draws.push_back(draw);
         }
     });
@@ -761,6 +769,7 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
         const Draw& d = draws[i];
         instanceData.insert(instanceData.end(), d.rows, d.rows + 12);
         instanceData.insert(instanceData.end(), d.tint, d.tint + 4);
+        instanceData.insert(instanceData.end(), d.lights, d.lights + 4);
         if (i > 0 && batchOf(draws[i - 1].key) == batchOf(d.key)) {
             ++batches.back().instanceCount;
             continue;
@@ -852,6 +861,29 @@ void Renderer::Impl::gatherLights(Engine& engine) {
         const Mat4 projection = perspective(std::min(l.spotAngle * 1.1f, 170.0f), 1, 0.25f, l.spotRange);
         shadowMatrix = projection * fromAffine(viewOf(l.spotRotation, l.spotPosition));
     }
+}
+
+// The bulbs (at most four) whose light reaches a sphere, those it lies
+// deepest in first: each surface works out only the bulbs that can light it.
+void Renderer::Impl::bulbsReaching(Vec3 centre, float radius, float (&bulbs)[4]) const {
+    float depth[4];
+    int found = 0;
+    for (int i = 0; i < lights.pointCount; ++i) {
+        const float* p = &lights.pointPositions[i * 4];
+        const float gap = distance(centre, Vec3{p[0], p[1], p[2]}) - radius - p[3];
+        if (gap >= 0) continue;
+        int at = std::min(found, 3);
+        if (found == 4 && gap >= depth[3]) continue;
+        while (at > 0 && depth[at - 1] > gap) {
+            depth[at] = depth[at - 1];
+            bulbs[at] = bulbs[at - 1];
+            --at;
+        }
+        depth[at] = gap;
+        bulbs[at] = static_cast<float>(i);
+        found = std::min(found + 1, 4);
+    }
+    for (int i = found; i < 4; ++i) bulbs[i] = -1;
 }
 
 // Sparkles and dust: each playing system is a cloud of glowing points that
@@ -1023,8 +1055,8 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
     putVec(f.ambient, ambientTint * ambientLevel, exposure);
     putVec(f.fogColor, fogColour, l.spotOn ? 1.0f : 0.0f);
     putVec(f.spotPosition, l.spotPosition, l.spotOn ? 1.0f : 0.0f);
-    putVec(f.spotDirection, l.spotDirection, 1.0f / shadowSize);
-    putVec(f.spotColor, l.spotColour, static_cast<float>(l.pointCount));
+    putVec(f.spotDirection, l.spotDirection, 0);
+    putVec(f.spotColor, l.spotColour, 0);
     putVec(f.spotCone, {l.spotCosOuter, l.spotCosInner, l.spotRange}, 0);
     putVec(f.sunDirection, l.sunDirection, 0);
     putVec(f.sunColor, l.sunColour, 0);

@@ -17,6 +17,7 @@ layout(location = 3) in vec4 aRow0;
 layout(location = 4) in vec4 aRow1;
 layout(location = 5) in vec4 aRow2;
 layout(location = 6) in vec4 aTint;
+layout(location = 7) in vec4 aBulbs;  // the bulbs that reach the instance, -1 past the last
 // The same depth in the depth-only pass and the shaded pass that follows it.
 invariant gl_Position;
 vec3 toWorld(vec3 p) {
@@ -35,8 +36,8 @@ layout(std140) uniform Frame {
     vec4 uAmbient;         // w: the exposure
     vec4 uFogColor;        // w: 1 where the beam casts shadows
     vec4 uSpotPosition;    // w: 1 while the beam is on
-    vec4 uSpotDirection;   // w: a texel of the shadow map
-    vec4 uSpotColor;       // w: how many bulbs are lit
+    vec4 uSpotDirection;
+    vec4 uSpotColor;
     vec4 uSpotCone;        // cos of the outer edge, cos of the inner edge, range
     vec4 uSunDirection;
     vec4 uSunColor;
@@ -60,6 +61,7 @@ out vec2 vUv;
 out vec4 vTint;
 out vec4 vShadow;
 flat out vec3 vSeed;
+flat out vec4 vBulbs;
 void main() {
     vec3 world = toWorld(aPosition);
     vec3 r0 = aRow0.xyz, r1 = aRow1.xyz, r2 = aRow2.xyz;
@@ -78,6 +80,7 @@ void main() {
     vWorld = world;
     vTint = aTint;
     vSeed = vec3(aRow0.w, aRow1.w, aRow2.w);
+    vBulbs = aBulbs;
     vShadow = uShadowMatrix * vec4(world, 1.0);
     gl_Position = uViewProjection * vec4(world, 1.0);
 }
@@ -96,6 +99,7 @@ in vec2 vUv;
 in vec4 vTint;
 in vec4 vShadow;
 flat in vec3 vSeed;
+flat in vec4 vBulbs;
 uniform vec3 uBaseColor;
 uniform vec3 uSecondColor;
 uniform float uPatternScale;
@@ -110,20 +114,23 @@ float lit(vec3 n, vec3 l, vec3 v, float rough, float metal, out float specular) 
     float diffuse = max(dot(n, l), 0.0);
     vec3 h = normalize(l + v);
     float shininess = mix(96.0, 4.0, rough);
-    specular = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), shininess) * mix(0.04, 0.6, max(1.0 - rough, metal)) : 0.0;
+    // pow(n.h, shininess), near its peak, as one exponential.
+    specular = diffuse > 0.0 ? exp2(shininess * 1.4427 * (min(dot(n, h), 1.0) - 1.0)) * mix(0.04, 0.6, max(1.0 - rough, metal)) : 0.0;
     return diffuse;
 }
 
+// 1 near a light, falling to 0 at the edge of its reach (a share of its range).
+float reachWindow(float share) {
+    float q = share * share;
+    return clamp(1.0 - q * q, 0.0, 1.0);
+}
+
+// The shadow map compares in the sampler, and its linear filter softens the
+// edge over the texels round the point.
 float shadowAt(vec4 s) {
     vec3 p = s.xyz / s.w * 0.5 + 0.5;
     if (s.w <= 0.0 || p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
-    float z = p.z - 0.0008;
-    float t = uSpotDirection.w;
-    float sum = texture(uShadowMap, vec3(p.xy + vec2(-t, -t), z));
-    sum += texture(uShadowMap, vec3(p.xy + vec2(t, -t), z));
-    sum += texture(uShadowMap, vec3(p.xy + vec2(-t, t), z));
-    sum += texture(uShadowMap, vec3(p.xy + vec2(t, t), z));
-    return sum * 0.25;
+    return texture(uShadowMap, vec3(p.xy, p.z - 0.0008));
 }
 
 void main() {
@@ -142,7 +149,7 @@ void main() {
         float d = length(l);
         l /= max(d, 1e-4);
         float cone = smoothstep(uSpotCone.x, uSpotCone.y, dot(-l, uSpotDirection.xyz));
-        float window = clamp(1.0 - pow(d / uSpotCone.z, 4.0), 0.0, 1.0);
+        float window = reachWindow(d / uSpotCone.z);
         float amount = cone * window * window / (1.0 + 0.22 * d * d);
         if (amount > 0.0) {
             if (uFogColor.w > 0.5) amount *= shadowAt(vShadow);
@@ -151,17 +158,17 @@ void main() {
             specularLight += uSpotColor.rgb * amount * spec;
         }
     }
-    for (int i = 0; i < 8; ++i) {
-        if (float(i) >= uSpotColor.w) break;
+    for (int k = 0; k < 4; ++k) {
+        int i = int(vBulbs[k]);
+        if (i < 0) break;
         vec3 l = uPointPositions[i].xyz - vWorld;
         float d = length(l);
         if (d >= uPointPositions[i].w) continue;
         l /= max(d, 1e-4);
-        float window = clamp(1.0 - pow(d / uPointPositions[i].w, 4.0), 0.0, 1.0);
+        float window = reachWindow(d / uPointPositions[i].w);
         float falloff = window * window / (1.0 + d * d);
-        float diffuse = lit(n, l, v, rough, uMetallic, spec);
-        diffuseLight += uPointColors[i].rgb * falloff * diffuse;
-        specularLight += uPointColors[i].rgb * falloff * spec;
+        // Bulbs light broadly; the glints are the beam's and the sun's.
+        diffuseLight += uPointColors[i].rgb * (falloff * max(dot(n, l), 0.0));
     }
     float sunDiffuse = lit(n, -uSunDirection.xyz, v, rough, uMetallic, spec);
     diffuseLight += uSunColor.rgb * sunDiffuse;

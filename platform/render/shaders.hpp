@@ -25,8 +25,8 @@ ShaderSource lineShader();
 ShaderSource interfaceShader();
 ShaderSource overlayShader();
 
-// Compiles and links a program; 0, with the shader's name and the
-// compiler's log in `error`, when it does not build.
+// The uniform block "Frame" as the lit programs read it (std140): written
+// once a frame.
 struct FrameBlock {
     float viewProjection[16];
     float shadowMatrix[16];
@@ -34,8 +34,8 @@ struct FrameBlock {
     float ambient[4];         // w: the exposure
     float fogColor[4];        // w: 1 where the beam casts shadows
     float spotPosition[4];    // w: 1 while the beam is on
-    float spotDirection[4];   // w: a texel of the shadow map
-    float spotColor[4];       // w: how many bulbs are lit
+    float spotDirection[4];
+    float spotColor[4];
     float spotCone[4];        // cos of the outer edge, cos of the inner edge, range
     float sunDirection[4];
     float sunColor[4];
@@ -44,6 +44,8 @@ struct FrameBlock {
 };
 static_assert(sizeof(FrameBlock) == 2 * 64 + 9 * 16 + 16 * 16, "the std140 layout of the Frame block");
 
+// Compiles and links a program; 0, with the shader's name and the
+// compiler's log in `error`, when it does not build.
 GLuint buildProgram(const ShaderSource& source, std::string& error);
 
 }  // namespace fk::render
