@@ -61,7 +61,10 @@ out vec2 vUv;
 out vec4 vTint;
 out vec4 vShadow;
 flat out vec3 vSeed;
-flat out vec4 vBulbs;
+// The bulbs that reach the instance, looked up once a vertex rather than at
+// every pixel: position and range (0 past the last), and colour.
+flat out vec4 vBulbPlace[4];
+flat out vec3 vBulbColor[4];
 void main() {
     vec3 world = toWorld(aPosition);
     vec3 r0 = aRow0.xyz, r1 = aRow1.xyz, r2 = aRow2.xyz;
@@ -80,7 +83,11 @@ void main() {
     vWorld = world;
     vTint = aTint;
     vSeed = vec3(aRow0.w, aRow1.w, aRow2.w);
-    vBulbs = aBulbs;
+    for (int k = 0; k < 4; ++k) {
+        int i = int(aBulbs[k]);
+        vBulbPlace[k] = i < 0 ? vec4(0.0) : uPointPositions[i];
+        vBulbColor[k] = i < 0 ? vec3(0.0) : uPointColors[i].rgb;
+    }
     vShadow = uShadowMatrix * vec4(world, 1.0);
     gl_Position = uViewProjection * vec4(world, 1.0);
 }
@@ -99,7 +106,8 @@ in vec2 vUv;
 in vec4 vTint;
 in vec4 vShadow;
 flat in vec3 vSeed;
-flat in vec4 vBulbs;
+flat in vec4 vBulbPlace[4];
+flat in vec3 vBulbColor[4];
 uniform vec3 uBaseColor;
 uniform vec3 uSecondColor;
 uniform float uPatternScale;
@@ -159,16 +167,15 @@ void main() {
         }
     }
     for (int k = 0; k < 4; ++k) {
-        int i = int(vBulbs[k]);
-        if (i < 0) break;
-        vec3 l = uPointPositions[i].xyz - vWorld;
+        vec4 bulb = vBulbPlace[k];
+        if (bulb.w <= 0.0) break;
+        vec3 l = bulb.xyz - vWorld;
         float d = length(l);
-        if (d >= uPointPositions[i].w) continue;
         l /= max(d, 1e-4);
-        float window = reachWindow(d / uPointPositions[i].w);
+        float window = reachWindow(d / bulb.w);
         float falloff = window * window / (1.0 + d * d);
         // Bulbs light broadly; the glints are the beam's and the sun's.
-        diffuseLight += uPointColors[i].rgb * (falloff * max(dot(n, l), 0.0));
+        diffuseLight += vBulbColor[k] * (falloff * max(dot(n, l), 0.0));
     }
     float sunDiffuse = lit(n, -uSunDirection.xyz, v, rough, uMetallic, spec);
     diffuseLight += uSunColor.rgb * sunDiffuse;
