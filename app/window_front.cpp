@@ -5,6 +5,7 @@
 #include "app/runner.hpp"
 #include "platform/audio/audio_system.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/render/gl.hpp"
 #include "state/keys.hpp"
 
 namespace fk {
@@ -17,6 +18,7 @@ std::unique_ptr<WindowFront> WindowFront::open(const Options& options, std::stri
     w.height = options.height;
     w.visible = options.visible;
     w.vsync = options.vsync;
+    render::preferDriverThread();
     front->window_ = desktop::Window::open(w, error);
     if (!front->window_) return nullptr;
     front->renderer_ = render::Renderer::create(error);

@@ -12,6 +12,7 @@ std::unique_ptr<Offscreen> Offscreen::create(int width, int height, std::string&
     std::unique_ptr<Offscreen> o(new Offscreen());
     o->width_ = width;
     o->height_ = height;
+    preferDriverThread();
     EGLDisplay display = EGL_NO_DISPLAY;
     const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     auto getPlatformDisplay =
