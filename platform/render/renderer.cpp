@@ -119,9 +119,7 @@ struct LightSet {
     Vec3 spotPosition{}, spotDirection{0, 0, 1}, spotColour{};
     float spotCosOuter = 1, spotCosInner = 1, spotRange = 1, spotAngle = 30;
     Quat spotRotation{};
-    int pointCount = 0;
-    float pointPositions[maxPointLights * 4];
-    float pointColours[maxPointLights * 3];
+    int pointCount = 0;  // the first of the renderer's bulb candidates, nearest the eye
     Vec3 sunDirection{0, -1, 0}, sunColour{};
 };
 
@@ -846,16 +844,6 @@ void Renderer::Impl::gatherLights(Engine& engine) {
     const std::size_t keep = std::min<std::size_t>(points.size(), maxPointLights);
     std::partial_sort(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(keep), points.end(),
                       [](const PointCandidate& a, const PointCandidate& b) { return a.distance < b.distance; });
-    for (std::size_t i = 0; i < keep; ++i) {
-        const PointCandidate& p = points[i];
-        l.pointPositions[i * 4 + 0] = p.position.x;
-        l.pointPositions[i * 4 + 1] = p.position.y;
-        l.pointPositions[i * 4 + 2] = p.position.z;
-        l.pointPositions[i * 4 + 3] = p.range;
-        l.pointColours[i * 3 + 0] = p.colour.x;
-        l.pointColours[i * 3 + 1] = p.colour.y;
-        l.pointColours[i * 3 + 2] = p.colour.z;
-    }
     l.pointCount = static_cast<int>(keep);
     if (l.spotOn) {
         const Mat4 projection = perspective(std::min(l.spotAngle * 1.1f, 170.0f), 1, 0.25f, l.spotRange);
@@ -869,8 +857,7 @@ void Renderer::Impl::bulbsReaching(Vec3 centre, float radius, float (&bulbs)[4])
     float depth[4];
     int found = 0;
     for (int i = 0; i < lights.pointCount; ++i) {
-        const float* p = &lights.pointPositions[i * 4];
-        const float gap = distance(centre, Vec3{p[0], p[1], p[2]}) - radius - p[3];
+        const float gap = distance(centre, points[i].position) - radius - points[i].range;
         if (gap >= 0) continue;
         int at = std::min(found, 3);
         if (found == 4 && gap >= depth[3]) continue;
@@ -1061,8 +1048,8 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
     putVec(f.sunDirection, l.sunDirection, 0);
     putVec(f.sunColor, l.sunColour, 0);
     for (int i = 0; i < l.pointCount; ++i) {
-        std::memcpy(f.pointPositions[i], &l.pointPositions[i * 4], sizeof(float) * 4);
-        std::memcpy(f.pointColors[i], &l.pointColours[i * 3], sizeof(float) * 3);
+        putVec(f.pointPositions[i], points[i].position, points[i].range);
+        putVec(f.pointColors[i], points[i].colour, 0);
     }
     glBindBuffer(GL_UNIFORM_BUFFER, frameUniforms);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &f);

@@ -148,10 +148,10 @@ void main() {
     float eyeDistance = length(toEye);
     vec3 v = toEye / max(eyeDistance, 1e-4);
     float rough = clamp(uRoughness, 0.05, 1.0);
-    // The light that reaches the point first: most of the house lies in the
-    // dark, and there the pattern is not worth working out.
+    // The light that reaches the point: the beam, the bulbs that reach the
+    // instance, and the sun (in a house, a faint moon).
     vec3 diffuseLight = vec3(0.0), specularLight = vec3(0.0);
-    float spec;
+    float shine;
     if (uSpotPosition.w > 0.5) {
         vec3 l = uSpotPosition.xyz - vWorld;
         float d = length(l);
@@ -161,9 +161,9 @@ void main() {
         float amount = cone * window * window / (1.0 + 0.22 * d * d);
         if (amount > 0.0) {
             if (uFogColor.w > 0.5) amount *= shadowAt(vShadow);
-            float diffuse = lit(n, l, v, rough, uMetallic, spec);
+            float diffuse = lit(n, l, v, rough, uMetallic, shine);
             diffuseLight += uSpotColor.rgb * amount * diffuse;
-            specularLight += uSpotColor.rgb * amount * spec;
+            specularLight += uSpotColor.rgb * amount * shine;
         }
     }
     for (int k = 0; k < 4; ++k) {
@@ -177,15 +177,12 @@ void main() {
         // Bulbs light broadly; the glints are the beam's and the sun's.
         diffuseLight += vBulbColor[k] * (falloff * max(dot(n, l), 0.0));
     }
-    float sunDiffuse = lit(n, -uSunDirection.xyz, v, rough, uMetallic, spec);
+    float sunDiffuse = lit(n, -uSunDirection.xyz, v, rough, uMetallic, shine);
     diffuseLight += uSunColor.rgb * sunDiffuse;
-    specularLight += uSunColor.rgb * spec;
-    vec3 plain = uBaseColor * vTint.rgb;
-    vec3 albedo = plain;
-    float roughScale = 1.0, alphaScale = 1.0;
-    float reach = max(max(diffuseLight.r, diffuseLight.g), diffuseLight.b) + uEmissive + uAmbient.b * 4.0;
-    if (reach > 0.0015 || uAlpha < 1.0)
-        albedo = materialPattern(FK_PATTERN, FK_VARIANT, plain, uSecondColor, uPatternScale, vUv, vSeed, roughScale, alphaScale);
+    specularLight += uSunColor.rgb * shine;
+    float roughScale, alphaScale;
+    vec3 albedo = materialPattern(FK_PATTERN, FK_VARIANT, uBaseColor * vTint.rgb, uSecondColor, uPatternScale, vUv,
+                                  vSeed, roughScale, alphaScale);
     vec3 color = albedo * (uAmbient.rgb + uEmissive) + albedo * (1.0 - uMetallic) * diffuseLight +
                  mix(vec3(1.0), albedo, uMetallic) * specularLight * (2.0 - roughScale);
     // Distance fog swallows what the light does not reach.
