@@ -4,11 +4,13 @@
 // the monster chasing the player round the study with the beam on (the
 // chase of BM_StageFrame), drawn at 1280x720 into an off-screen framebuffer
 // through EGL with no display, and timed until the GPU has finished
-// (glFinish). Counters: draw_calls and triangles of the frame, submit_us
-// (the CPU time of Renderer::draw, the GPU not waited for) and allocs_per_op
+// (glFinish), its iterations counted in wall time. Counters: draw_calls (the
+// most in any frame timed), triangles (a frame's mean), submit_us (the CPU
+// time of Renderer::draw, the GPU not waited for) and allocs_per_op
 // (the game's step and the draw together). Goals: at most 100 draw calls,
 // submit_us at most 500, the whole frame within 16.7 ms on the software
 // renderer, 0 allocations.
+#include <algorithm>
 #include <cmath>
 
 #include <benchmark/benchmark.h>
@@ -61,24 +63,27 @@ void BM_RenderStageFrame(benchmark::State& state) {
     glFinish();
     if (!chase.checkChasing(state)) return;
 
-    double submit = 0;
+    double submit = 0, triangles = 0;
+    int mostDrawCalls = 0;
     drawAllocations = 0;
     const uint64_t before = bench::allocations();
     for (auto _ : state) {
         frame();
         glFinish();
         submit += renderer->stats().submitMicros;
+        triangles += static_cast<double>(renderer->stats().triangles);
+        mostDrawCalls = std::max(mostDrawCalls, renderer->stats().drawCalls);
     }
     const uint64_t made = bench::allocations() - before;
     const auto avg = benchmark::Counter::kAvgIterations;
     state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(made), avg);
     state.counters["draw_allocs_per_op"] = benchmark::Counter(static_cast<double>(drawAllocations), avg);
     state.counters["submit_us"] = benchmark::Counter(submit, avg);
-    state.counters["draw_calls"] = renderer->stats().drawCalls;
-    state.counters["triangles"] = static_cast<double>(renderer->stats().triangles);
+    state.counters["draw_calls"] = mostDrawCalls;
+    state.counters["triangles"] = benchmark::Counter(triangles, avg);
     if (engine.errorCount() > 0) state.SkipWithError("the house has content errors");
 }
-BENCHMARK(BM_RenderStageFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderStageFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace fk

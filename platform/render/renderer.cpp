@@ -57,30 +57,25 @@ bool isPrimitive(std::string_view mesh) {
            mesh == "room walls";
 }
 
-struct Segment {
-    uint32_t first = 0, count = 0;
-    int part = -1;  // -1: moves with the whole mesh only
-};
-
 struct GpuMesh {
     std::string name;
-    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLuint vao = 0, vbo = 0, partBuffer = 0, ibo = 0;
     MeshData data;  // kept for the poses
-    std::vector<Segment> segments;
     bool primitive = false;
 };
 
-// One mesh renderer's share of a frame: a segment of its mesh with a world matrix.
+// One mesh renderer's share of a frame: its mesh with a world matrix.
 struct Draw {
-    uint64_t key;  // transparent, mesh, segment, material: the order of the batches
+    uint64_t key;  // transparent, mesh, material: the order of the batches
     float rows[12];
     float tint[4];
     float lights[4];  // the bulbs that reach it, by their place in the frame's list; -1 past the last
+    float pose[4];    // its first part's place in the frame's posed parts; -1 standing at rest
 };
 
 struct Batch {
     uint32_t firstInstance, instanceCount;
-    int mesh, segment, material;
+    int mesh, material;
     bool transparent;
 };
 
@@ -147,7 +142,7 @@ struct Renderer::Impl {
     GLuint depth = 0, sprite = 0, particle = 0, line = 0, interface = 0, overlay = 0;
     // The lit surfaces: a program per material pattern, and what they share in a frame.
     std::vector<LitProgram> litPrograms;
-    GLuint frameUniforms = 0;
+    GLuint frameUniforms = 0, poseUniforms = 0;
     FrameBlock frameBlock{};
     GLint depthViewProjection = -1, spriteViewProjection = -1, spriteColor = -1, spriteSampler = -1;
     GLint particleViewProjection = -1, lineViewProjection = -1;
@@ -194,6 +189,7 @@ struct Renderer::Impl {
     std::vector<Draw> draws;
     std::vector<Batch> batches;
     std::vector<float> instanceData;
+    std::vector<float> partRows;  // the posed parts' maps, three rows each
     std::vector<Particle> particles;
     std::vector<float> lineData;
     std::vector<UiVertex> ui;
@@ -271,8 +267,8 @@ GLuint makeTexture(int width, int height, GLenum format, const void* pixels, boo
     return t;
 }
 
-// An instance: three rows of its world matrix, its tint and its bulbs.
-constexpr int instanceFloats = 20, instanceAttributes = 5;
+// An instance: three rows of its world matrix, its tint, its bulbs and its pose.
+constexpr int instanceFloats = 24, instanceAttributes = 6;
 
 void setInstanceAttributes(std::size_t firstInstance) {
     const std::size_t stride = sizeof(float) * instanceFloats;
@@ -280,6 +276,33 @@ void setInstanceAttributes(std::size_t firstInstance) {
         glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<const void*>(firstInstance * stride + i * 4 * sizeof(float)));
     }
+}
+
+// The part each vertex moves with (its index + 1; 0 for the whole mesh). A
+// vertex that triangles of two parts share is split in two, one for each.
+std::vector<uint8_t> vertexParts(MeshData& data) {
+    constexpr uint8_t unseen = 0xff;
+    std::vector<uint8_t> parts(data.vertices.size(), unseen);
+    std::vector<uint8_t> ofIndex(data.indices.size(), 0);
+    for (std::size_t p = 0; p < data.parts.size() && p < static_cast<std::size_t>(kMaxMeshParts); ++p) {
+        const MeshPart& part = data.parts[p];
+        const std::size_t end = std::min<std::size_t>(data.indices.size(), std::size_t{part.firstIndex} + part.indexCount);
+        for (std::size_t i = part.firstIndex; i < end; ++i) ofIndex[i] = static_cast<uint8_t>(p + 1);
+    }
+    std::unordered_map<uint64_t, uint32_t> copies;  // a vertex and a part: the copy for the part
+    for (std::size_t i = 0; i < data.indices.size(); ++i) {
+        uint32_t& v = data.indices[i];
+        if (parts[v] == unseen) parts[v] = ofIndex[i];
+        if (parts[v] == ofIndex[i]) continue;
+        const auto [copy, made] = copies.try_emplace(uint64_t{v} << 8 | ofIndex[i], static_cast<uint32_t>(parts.size()));
+        if (made) {
+            data.vertices.push_back(data.vertices[v]);
+            parts.push_back(ofIndex[i]);
+        }
+        v = copy->second;
+    }
+    for (uint8_t& p : parts) p = p == unseen ? 0 : p;
+    return parts;
 }
 
 }  // namespace
@@ -297,6 +320,10 @@ bool Renderer::Impl::build(std::string& error) {
         if (!*e.program) return false;
     }
     if (!buildLitPrograms(error)) return false;
+    glGenBuffers(1, &poseUniforms);
+    glBindBuffer(GL_UNIFORM_BUFFER, poseUniforms);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(float) * 12 * maxPosedParts, nullptr, GL_DYNAMIC_DRAW);
+    glUniformBlockBinding(depth, glGetUniformBlockIndex(depth, "Poses"), 1);
     depthViewProjection = uniform(depth, "uViewProjection");
     spriteViewProjection = uniform(sprite, "uViewProjection");
     spriteColor = uniform(sprite, "uColor");
@@ -430,6 +457,7 @@ bool Renderer::Impl::build(std::string& error) {
     draws.reserve(1024);
     batches.reserve(256);
     instanceData.reserve(1024 * instanceFloats);
+    partRows.reserve(12 * maxPosedParts);
     particles.reserve(64 * particlesPerSystem * 6);
     lineData.reserve(1024 * 14);
     ui.reserve(16384);
@@ -459,6 +487,7 @@ bool Renderer::Impl::buildLitPrograms(std::string& error) {
         p.program = buildProgram(litShader(pattern, variant), error);
         if (!p.program) return false;
         glUniformBlockBinding(p.program, glGetUniformBlockIndex(p.program, "Frame"), 0);
+        glUniformBlockBinding(p.program, glGetUniformBlockIndex(p.program, "Poses"), 1);
         p.boxUv = uniform(p.program, "uBoxUv");
         p.baseColor = uniform(p.program, "uBaseColor");
         p.secondColor = uniform(p.program, "uSecondColor");
@@ -493,6 +522,7 @@ int Renderer::Impl::meshIndex(const std::string& name) {
         meshByName.emplace(name, -1);
         return -1;
     }
+    const std::vector<uint8_t> parts = vertexParts(*data);
     GpuMesh mesh;
     mesh.name = name;
     mesh.primitive = isPrimitive(name);
@@ -510,6 +540,11 @@ int Renderer::Impl::meshIndex(const std::string& name) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(sizeof(float) * 3));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(sizeof(float) * 6));
+    glGenBuffers(1, &mesh.partBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.partBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(parts.size()), parts.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(9);
+    glVertexAttribPointer(9, 1, GL_UNSIGNED_BYTE, GL_FALSE, 1, nullptr);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->indices.size() * sizeof(uint32_t)),
                  data->indices.data(), GL_STATIC_DRAW);
@@ -520,22 +555,6 @@ int Renderer::Impl::meshIndex(const std::string& name) {
     }
     setInstanceAttributes(0);
     glBindVertexArray(0);
-
-    // The parts, in index order, and the stretches between them that move with the whole.
-    std::vector<int> order;
-    for (std::size_t i = 0; i < data->parts.size() && i < static_cast<std::size_t>(kMaxMeshParts); ++i)
-        order.push_back(static_cast<int>(i));
-    std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return data->parts[a].firstIndex < data->parts[b].firstIndex; });
-    uint32_t at = 0;
-    const uint32_t total = static_cast<uint32_t>(data->indices.size());
-    for (int p : order) {
-        const MeshPart& part = data->parts[p];
-        if (part.firstIndex > at) mesh.segments.push_back({at, part.firstIndex - at, -1});
-        mesh.segments.push_back({part.firstIndex, std::min(part.indexCount, total - part.firstIndex), p});
-        at = std::max(at, part.firstIndex + part.indexCount);
-    }
-    if (at < total) mesh.segments.push_back({at, total - at, -1});
     mesh.data = std::move(*data);
     meshes.push_back(std::move(mesh));
     const int index = static_cast<int>(meshes.size()) - 1;
@@ -638,13 +657,13 @@ Affine poseMap(const PartPose& pose, Vec3 pivot, Vec3 axis) {
     return translation(pose.offset).after(turnAbout(pivot, normalized(axis), pose.angle));
 }
 
-// Batches by mesh, segment and material; within one, nearest first, so the
-// depth test spares the shading of what stands behind.
+// Batches by mesh and material; within one, nearest first, so the depth test
+// spares the shading of what stands behind.
 constexpr uint64_t depthBits = 12;
-uint64_t drawKey(bool transparent, int mesh, int segment, int material, float distance) {
+uint64_t drawKey(bool transparent, int mesh, int material, float distance) {
     const uint64_t depth = static_cast<uint64_t>(std::clamp(distance * 32.0f, 0.0f, 4095.0f));
-    return (static_cast<uint64_t>(transparent) << 62) | (static_cast<uint64_t>(mesh) << 46) |
-           (static_cast<uint64_t>(segment) << 34) | (static_cast<uint64_t>(material) << depthBits) | depth;
+    return (static_cast<uint64_t>(transparent) << 62) | (static_cast<uint64_t>(mesh) << 40) |
+           (static_cast<uint64_t>(material) << depthBits) | depth;
 }
 uint64_t batchOf(uint64_t key) { return key >> depthBits; }
 
@@ -688,6 +707,7 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
     const Frustum eyeSees(viewProjection);
     const Frustum beamSees(shadowMatrix);
     draws.clear();
+    partRows.clear();
     const double now = engine.time();
     engine.scene().forEachEnabled<MeshRenderer>([&](MeshRenderer& renderer) {
         const int m = meshIndex(renderer.mesh);
@@ -739,25 +759,32 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
                 posed = true;
             }
         }
-        const Affine root = posed ? world.after(poseMap(pose.root, pose.rootPivot, pose.rootAxis)) : world;
-        const float away = distance(world.offset, cameraPosition);
-        for (std::size_t s = 0; s < mesh.segments.size(); ++s) {
-            const Segment& segment = mesh.segments[s];
-            Draw draw;
-            draw.key = drawKey(transparent, m, static_cast<int>(s), material, away);
-            if (posed && segment.part >= 0) {
-                const MeshPart& part = mesh.data.parts[segment.part];
-                putRows(root.after(poseMap(pose.parts[segment.part], part.pivot, part.axis)), draw.rows);
+        Draw draw;
+        draw.key = drawKey(transparent, m, material, distance(world.offset, cameraPosition));
+        putRows(posed ? world.after(poseMap(pose.root, pose.rootPivot, pose.rootAxis)) : world, draw.rows);
+        draw.tint[0] = tint.x;
+        draw.tint[1] = tint.y;
+        draw.tint[2] = tint.z;
+        draw.tint[3] = renderer.color.a;
+        std::copy(bulbs, bulbs + 4, draw.lights);
+        draw.pose[0] = -1;
+        draw.pose[1] = draw.pose[2] = draw.pose[3] = 0;
+        const std::size_t partCount = std::min<std::size_t>(mesh.data.parts.size(), kMaxMeshParts);
+        if (posed && partCount > 0) {
+            const std::size_t first = partRows.size() / 12;
+            if (first + partCount <= static_cast<std::size_t>(maxPosedParts)) {
+                draw.pose[0] = static_cast<float>(first);
+                for (std::size_t i = 0; i < partCount; ++i) {
+                    const MeshPart& part = mesh.data.parts[i];
+                    float rows[12];
+                    putRows(poseMap(pose.parts[i], part.pivot, part.axis), rows);
+                    partRows.insert(partRows.end(), rows, rows + 12);
+                }
             } else {
-                putRows(root, draw.rows);
+                reportOnce("more posed parts are in view than a frame holds; the rest stand still");
             }
-            draw.tint[0] = tint.x;
-            draw.tint[1] = tint.y;
-            draw.tint[2] = tint.z;
-            draw.tint[3] = renderer.color.a;
-            std::copy(bulbs, bulbs + 4, draw.lights);
-            draws.push_back(draw);
         }
+        draws.push_back(draw);
     });
     std::sort(draws.begin(), draws.end(), [](const Draw& a, const Draw& b) { return a.key < b.key; });
 
@@ -768,13 +795,13 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
         instanceData.insert(instanceData.end(), d.rows, d.rows + 12);
         instanceData.insert(instanceData.end(), d.tint, d.tint + 4);
         instanceData.insert(instanceData.end(), d.lights, d.lights + 4);
+        instanceData.insert(instanceData.end(), d.pose, d.pose + 4);
         if (i > 0 && batchOf(draws[i - 1].key) == batchOf(d.key)) {
             ++batches.back().instanceCount;
             continue;
         }
-        batches.push_back({static_cast<uint32_t>(i), 1, static_cast<int>((d.key >> 46) & 0xffff),
-                           static_cast<int>((d.key >> 34) & 0xfff), static_cast<int>((d.key >> depthBits) & 0x3fffff),
-                           ((d.key >> 62) & 1) != 0});
+        batches.push_back({static_cast<uint32_t>(i), 1, static_cast<int>((d.key >> 40) & 0x3fffff),
+                           static_cast<int>((d.key >> depthBits) & 0xfffffff), ((d.key >> 62) & 1) != 0});
     }
     gatherParticles(engine);
 }
@@ -928,30 +955,31 @@ void uploadGrowing(GLuint buffer, std::size_t& capacity, const void* data, std::
 
 void Renderer::Impl::upload() {
     uploadGrowing(instanceBuffer, instanceCapacity, instanceData.data(), instanceData.size() * sizeof(float));
+    glBindBuffer(GL_UNIFORM_BUFFER, poseUniforms);
+    if (!partRows.empty())
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(partRows.size() * sizeof(float)), partRows.data());
+    glBindBufferBase(GL_UNIFORM_BUFFER, 1, poseUniforms);
 }
 
 void Renderer::Impl::drawDepths() {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    // Batches of one mesh segment in different materials lie side by side
-    // in the instance list: depth alone draws them at once.
+    // Batches of one mesh in different materials lie side by side in the
+    // instance list: depth alone draws them at once.
     for (std::size_t i = 0; i < batches.size();) {
         const Batch& first = batches[i];
         if (first.transparent) break;
         uint32_t instances = first.instanceCount;
         std::size_t j = i + 1;
-        while (j < batches.size() && !batches[j].transparent && batches[j].mesh == first.mesh &&
-               batches[j].segment == first.segment) {
+        while (j < batches.size() && !batches[j].transparent && batches[j].mesh == first.mesh) {
             instances += batches[j].instanceCount;
             ++j;
         }
         const GpuMesh& mesh = meshes[first.mesh];
-        const Segment& segment = mesh.segments[first.segment];
+        const auto indices = static_cast<GLsizei>(mesh.data.indices.size());
         glBindVertexArray(mesh.vao);
         setInstanceAttributes(first.firstInstance);
-        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(segment.count), GL_UNSIGNED_INT,
-                                reinterpret_cast<const void*>(segment.first * sizeof(uint32_t)),
-                                static_cast<GLsizei>(instances));
-        count(static_cast<int64_t>(segment.count / 3) * instances);
+        glDrawElementsInstanced(GL_TRIANGLES, indices, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(instances));
+        count(static_cast<int64_t>(indices / 3) * instances);
         i = j;
     }
 }
@@ -1009,12 +1037,10 @@ void Renderer::Impl::drawBatches(bool transparent) {
             glUniform1i(u.boxUv, mesh.primitive ? 1 : 0);
             boundMesh = b.mesh;
         }
-        const Segment& segment = mesh.segments[b.segment];
+        const auto indices = static_cast<GLsizei>(mesh.data.indices.size());
         setInstanceAttributes(b.firstInstance);
-        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(segment.count), GL_UNSIGNED_INT,
-                                reinterpret_cast<const void*>(segment.first * sizeof(uint32_t)),
-                                static_cast<GLsizei>(b.instanceCount));
-        count(static_cast<int64_t>(segment.count / 3) * b.instanceCount);
+        glDrawElementsInstanced(GL_TRIANGLES, indices, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.instanceCount));
+        count(static_cast<int64_t>(indices / 3) * b.instanceCount);
     }
 }
 

@@ -8,7 +8,11 @@ namespace {
 
 const char* const header = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
 
-// Instances carry the rows of their world matrix (the translation in w) and a tint.
+static_assert(maxPosedParts * 3 == 768, "the size of uPartRows in the block Poses");
+
+// Instances carry the rows of their world matrix (the translation in w), a
+// tint, the bulbs that reach them and where their pose's parts lie in the
+// block "Poses"; a vertex carries the part it moves with.
 const char* const instanceInputs = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -18,8 +22,27 @@ layout(location = 4) in vec4 aRow1;
 layout(location = 5) in vec4 aRow2;
 layout(location = 6) in vec4 aTint;
 layout(location = 7) in vec4 aBulbs;  // the bulbs that reach the instance, -1 past the last
+layout(location = 8) in vec4 aPose;   // x: its first part's place in uPartRows, -1 standing at rest
+layout(location = 9) in float aPart;  // the vertex's part, 0 for the whole
+// Each posed part: three rows of the map, in mesh space, from rest to its pose.
+layout(std140) uniform Poses {
+    vec4 uPartRows[768];
+};
 // The same depth in the depth-only pass and the shaded pass that follows it.
 invariant gl_Position;
+// The place of the vertex's part in uPartRows, -1 where it does not move.
+int partRow() {
+    return aPart > 0.5 && aPose.x >= 0.0 ? (int(aPose.x) + int(aPart) - 1) * 3 : -1;
+}
+vec3 inPose(vec3 p, int row) {
+    if (row < 0) return p;
+    vec4 q = vec4(p, 1.0);
+    return vec3(dot(uPartRows[row], q), dot(uPartRows[row + 1], q), dot(uPartRows[row + 2], q));
+}
+vec3 turnedInPose(vec3 n, int row) {
+    if (row < 0) return n;
+    return vec3(dot(uPartRows[row].xyz, n), dot(uPartRows[row + 1].xyz, n), dot(uPartRows[row + 2].xyz, n));
+}
 vec3 toWorld(vec3 p) {
     vec4 q = vec4(p, 1.0);
     return vec3(dot(aRow0, q), dot(aRow1, q), dot(aRow2, q));
@@ -66,10 +89,12 @@ flat out vec3 vSeed;
 flat out vec4 vBulbPlace[4];
 flat out vec3 vBulbColor[4];
 void main() {
-    vec3 world = toWorld(aPosition);
+    int row = partRow();
+    vec3 world = toWorld(inPose(aPosition, row));
+    vec3 normal = turnedInPose(aNormal, row);
     vec3 r0 = aRow0.xyz, r1 = aRow1.xyz, r2 = aRow2.xyz;
     // The inverse transpose, up to scale: the rows' cross products.
-    vec3 n = vec3(dot(cross(r1, r2), aNormal), dot(cross(r2, r0), aNormal), dot(cross(r0, r1), aNormal));
+    vec3 n = vec3(dot(cross(r1, r2), normal), dot(cross(r2, r0), normal), dot(cross(r0, r1), normal));
     vNormal = n * sign(dot(r0, cross(r1, r2)));
     if (uBoxUv) {
         // Primitives stretched over a wall or a floor: metres along the face.
@@ -199,7 +224,7 @@ ShaderSource depthShader() {
     s.vertex += instanceInputs;
     s.vertex += R"(
 uniform mat4 uViewProjection;
-void main() { gl_Position = uViewProjection * vec4(toWorld(aPosition), 1.0); }
+void main() { gl_Position = uViewProjection * vec4(toWorld(inPose(aPosition, partRow())), 1.0); }
 )";
     s.fragment += "void main() {}\n";
     return s;

@@ -44,6 +44,10 @@ struct FrameBlock {
 };
 static_assert(sizeof(FrameBlock) == 2 * 64 + 9 * 16 + 16 * 16, "the std140 layout of the Frame block");
 
+// The posed parts a frame holds at most: the uniform block "Poses", which the
+// lit and the depth programs read, holds three rows of a map for each.
+constexpr int maxPosedParts = 256;
+
 // Compiles and links a program; 0, with the shader's name and the
 // compiler's log in `error`, when it does not build.
 GLuint buildProgram(const ShaderSource& source, std::string& error);
