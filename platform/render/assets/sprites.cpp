@@ -306,8 +306,8 @@ const std::vector<Entry>& entries() {
             c.fill(Path().roundRect(55, 28, 11, 44, 3), kInk);
         });
         hud("ui/menu", [](Canvas& c) {
-            c.fill(Path().roundRect(34, 28, 11, 44, 3), kInk);
-            c.fill(Path().roundRect(55, 28, 11, 44, 3), kInk);
+            // The game's menu (restart, main menu, sound): three bars, unlike the pause's two.
+            for (int i = 0; i < 3; ++i) c.fill(Path().roundRect(28, 30 + i * 16.f, 44, 8, 4), kInk);
         });
         hud("ui/inventorySprite", [](Canvas& c) {
             // A satchel.
