@@ -806,6 +806,29 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
     gatherParticles(engine);
 }
 
+namespace {
+
+// A lamp the eye carries shines from well short of the first surface between
+// the eye and the lamp: held against a wall, the hand reaches into it, and the
+// beam would light the wall's far side and leave the near one black. Drawn
+// back towards the eye, it throws a circle on the wall as a lamp held to the
+// face would.
+Vec3 shortOfWalls(const Engine& engine, const GameObject& eye, Vec3 lamp) {
+    const Vec3 from = eye.position(), to = lamp - from;
+    const float reach = length(to);
+    if (reach < 1e-4f) return lamp;
+    const GameObject* body = &eye;
+    while (body->parent()) body = body->parent();
+    const GameObject* const ignore[] = {body};
+    const Vec3 direction = to / reach;
+    const std::optional<RaycastHit> hit = engine.raycast(Ray{from, direction}, reach, ignore);
+    if (!hit) return lamp;
+    constexpr float clearance = 0.25f;
+    return from + direction * std::max(hit->distance - clearance, 0.0f);
+}
+
+}  // namespace
+
 void Renderer::Impl::gatherLights(Engine& engine) {
     const Frustum eyeSees(viewProjection);
     LightSet& l = lights;
@@ -840,6 +863,7 @@ void Renderer::Impl::gatherLights(Engine& engine) {
             l.spotCosOuter = std::cos(l.spotAngle * 0.5f * 3.14159265f / 180);
             l.spotCosInner = std::cos(l.spotAngle * 0.5f * spotSoftEdge * 3.14159265f / 180);
             l.spotRange = std::max(light.range, 0.1f);
+            if (flashlight && eye) l.spotPosition = shortOfWalls(engine, *eye, l.spotPosition);
             break;
         case Light::Kind::Point:
             // A bulb whose reach lies wholly outside the view lights no pixel.

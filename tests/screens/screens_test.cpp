@@ -12,6 +12,7 @@
 #include "app/window_front.hpp"
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/kits/first_person.hpp"
 #include "platform/kits/screen_taps.hpp"
 #include "platform/kits/touch_controls.hpp"
 #include "support/temp_dir.hpp"
@@ -188,6 +189,22 @@ TEST_F(Screens, LevelOneBeamLightsTheMiddleAndTheKeyShowsWhereItStands) {
     EXPECT_LT(darkMean, 14) << "the house is not dark without the light";
     const double darkMiddle = measure(dark, around(w / 2, h / 2, ch)).mean, litMiddle = measure(without, around(w / 2, h / 2, ch)).mean;
     EXPECT_LT(darkMiddle, litMiddle * 0.35) << "the light's circle stays: " << darkMiddle << " against " << litMiddle;
+}
+
+TEST_F(Screens, TheBeamLightsAWallThePlayerStandsAgainst) {
+    front_->renderer().setInterface(false);
+    play("level_one");
+    const float w = static_cast<float>(front_->window().width()), h = static_cast<float>(front_->window().height());
+    // Face to the house's long north wall (its inner face at z = 15.5), the
+    // player's body touching it: the lamp in the hand reaches past the face.
+    GameObject* player = engine_->findWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    player->setPosition({11.0f, 0, 15.5f - 0.31f});
+    player->getComponent<FirstPersonController>()->setView(0, 0);
+    ASSERT_TRUE(runner_->runLine("frames 2", 1));
+    const render::Image against = shot("level_one_against_the_wall");
+    // The beam throws its circle on the wall: a few per cent of the view bright.
+    EXPECT_GT(measure(against, {0, 0, w, h}).bright, 0.01) << "the wall in front of the player is black";
 }
 
 TEST_F(Screens, LitAndGreyedActionButtonsDiffer) {
