@@ -842,10 +842,13 @@ void Renderer::Impl::gatherLights(Engine& engine) {
     // trace; elsewhere (the showroom, the cutscenes) the lights light.
     bool flashlight = false;
     const GameObject* eye = engine.mainCamera() ? &engine.mainCamera()->gameObject() : nullptr;
-    engine.scene().forEach<Light>([&](Light& light, Component&) {
-        if (light.kind != Light::Kind::Spot || flashlight) return;
+    const auto carried = [eye](const Light& light) {
         for (const GameObject* o = light.gameObject().parent(); o; o = o->parent())
-            if (o == eye) flashlight = true;
+            if (o == eye) return true;
+        return false;
+    };
+    engine.scene().forEach<Light>([&](Light& light, Component&) {
+        if (light.kind == Light::Kind::Spot && !flashlight) flashlight = carried(light);
     });
     const float bulbs = flashlight ? bulbStrength : 1.0f;
     engine.scene().forEachEnabled<Light>([&](Light& light) {
@@ -863,7 +866,7 @@ void Renderer::Impl::gatherLights(Engine& engine) {
             l.spotCosOuter = std::cos(l.spotAngle * 0.5f * 3.14159265f / 180);
             l.spotCosInner = std::cos(l.spotAngle * 0.5f * spotSoftEdge * 3.14159265f / 180);
             l.spotRange = std::max(light.range, 0.1f);
-            if (flashlight && eye) l.spotPosition = shortOfWalls(engine, *eye, l.spotPosition);
+            if (eye && carried(light)) l.spotPosition = shortOfWalls(engine, *eye, l.spotPosition);
             break;
         case Light::Kind::Point:
             // A bulb whose reach lies wholly outside the view lights no pixel.
