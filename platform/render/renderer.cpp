@@ -71,12 +71,14 @@ struct Draw {
     float tint[4];
     float lights[4];  // the bulbs that reach it, by their place in the frame's list; -1 past the last
     float pose[4];    // its first part's place in the frame's posed parts; -1 standing at rest
+    bool seen;        // by the eye
+    bool inBeam;      // casts a shadow in the beam
 };
 
 struct Batch {
     uint32_t firstInstance, instanceCount;
     int mesh, material;
-    bool transparent;
+    bool transparent, mirrored;
 };
 
 struct Particle {
@@ -187,7 +189,8 @@ struct Renderer::Impl {
 
     // Per-frame lists, kept.
     std::vector<Draw> draws;
-    std::vector<Batch> batches;
+    std::vector<Batch> batches;        // what the eye sees
+    std::vector<Batch> shadowBatches;  // what casts a shadow in the beam
     std::vector<float> instanceData;
     std::vector<float> partRows;  // the posed parts' maps, three rows each
     std::vector<Particle> particles;
@@ -226,11 +229,12 @@ struct Renderer::Impl {
     bool place(int width, int height, AtlasSlot& slot, const uint8_t* rgba);
 
     void gather(Engine& engine, Camera& camera, float aspect);
+    template <class Chosen> void batchDraws(std::vector<Batch>& into, Chosen chosen);
     void gatherLights(Engine& engine);
     void bulbsReaching(Vec3 centre, float radius, float (&bulbs)[4]) const;
     void gatherParticles(Engine& engine);
     void upload();
-    void drawDepths();
+    void drawDepths(const std::vector<Batch>& list);
     void drawShadows(uint64_t frameCount);
     uint64_t shadowFrame = 0;
     void drawScene(Engine& engine, bool debugLines);
@@ -455,6 +459,7 @@ bool Renderer::Impl::build(std::string& error) {
     }
 
     draws.reserve(1024);
+    shadowBatches.reserve(256);
     batches.reserve(256);
     instanceData.reserve(1024 * instanceFloats);
     partRows.reserve(12 * maxPosedParts);
@@ -657,14 +662,16 @@ Affine poseMap(const PartPose& pose, Vec3 pivot, Vec3 axis) {
     return translation(pose.offset).after(turnAbout(pivot, normalized(axis), pose.angle));
 }
 
-// Batches by mesh and material; within one, nearest first, so the depth test
-// spares the shading of what stands behind.
-constexpr uint64_t depthBits = 12;
-uint64_t drawKey(bool transparent, int mesh, int material, float distance) {
+// Batches by mesh and material, the mirrored apart (their faces wind the
+// other way on screen); within one, nearest first, so the depth test spares
+// the shading of what stands behind.
+constexpr uint64_t depthBits = 12, meshShift = 40, mirroredShift = 61, transparentShift = 62;
+uint64_t drawKey(bool transparent, bool mirrored, int mesh, int material, float distance) {
     const uint64_t depth = static_cast<uint64_t>(std::clamp(distance * 32.0f, 0.0f, 4095.0f));
-    return (static_cast<uint64_t>(transparent) << 62) | (static_cast<uint64_t>(mesh) << 40) |
-           (static_cast<uint64_t>(material) << depthBits) | depth;
+    return (static_cast<uint64_t>(transparent) << transparentShift) | (static_cast<uint64_t>(mirrored) << mirroredShift) |
+           (static_cast<uint64_t>(mesh) << meshShift) | (static_cast<uint64_t>(material) << depthBits) | depth;
 }
+bool mirrors(const Affine& a) { return dot(a.row[0], cross(a.row[1], a.row[2])) < 0; }
 uint64_t batchOf(uint64_t key) { return key >> depthBits; }
 
 // The six planes of a view-projection (x, y, z and w of each), pointing in.
@@ -722,13 +729,16 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
             if (const BoxCollider* box = object.getComponent<BoxCollider>(); box && object.localScale() == Vec3{1, 1, 1})
                 world = world.after(translation(box->center)).after(scaling(box->size));
         }
+        Draw draw;
         float bulbs[4];
         {
             const Vec3 lo = mesh.data.boundsMin, hi = mesh.data.boundsMax;
             const Vec3 centre = world.apply((lo + hi) * 0.5f);
             const float scale = std::max({length(world.row[0]), length(world.row[1]), length(world.row[2])});
             const float radius = length(hi - lo) * 0.5f * scale * 1.8f + 0.5f;  // room for a pose's reach
-            if (!eyeSees.sees(centre, radius) && !(lights.spotOn && beamSees.sees(centre, radius))) return;
+            draw.seen = eyeSees.sees(centre, radius);
+            draw.inBeam = lights.spotOn && beamSees.sees(centre, radius);
+            if (!draw.seen && !draw.inBeam) return;
             bulbsReaching(centre, length(hi - lo) * 0.5f * scale + 0.5f, bulbs);
         }
         const MaterialParams& params = materials[material];
@@ -759,8 +769,7 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
                 posed = true;
             }
         }
-        Draw draw;
-        draw.key = drawKey(transparent, m, material, distance(world.offset, cameraPosition));
+        draw.key = drawKey(transparent, mirrors(world), m, material, distance(world.offset, cameraPosition));
         putRows(posed ? world.after(poseMap(pose.root, pose.rootPivot, pose.rootAxis)) : world, draw.rows);
         draw.tint[0] = tint.x;
         draw.tint[1] = tint.y;
@@ -788,22 +797,34 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
     });
     std::sort(draws.begin(), draws.end(), [](const Draw& a, const Draw& b) { return a.key < b.key; });
 
-    batches.clear();
+    // The eye's passes and the beam's shadow each draw only what they see.
     instanceData.clear();
-    for (std::size_t i = 0; i < draws.size(); ++i) {
-        const Draw& d = draws[i];
+    batchDraws(batches, [](const Draw& d) { return d.seen; });
+    batchDraws(shadowBatches, [](const Draw& d) { return d.inBeam && !((d.key >> transparentShift) & 1); });
+    gatherParticles(engine);
+}
+
+// The chosen draws' instances, after those already listed, in batches of one
+// mesh and material.
+template <class Chosen> void Renderer::Impl::batchDraws(std::vector<Batch>& into, Chosen chosen) {
+    into.clear();
+    uint64_t lastBatch = ~uint64_t{0};
+    for (const Draw& d : draws) {
+        if (!chosen(d)) continue;
+        const auto first = static_cast<uint32_t>(instanceData.size() / instanceFloats);
         instanceData.insert(instanceData.end(), d.rows, d.rows + 12);
         instanceData.insert(instanceData.end(), d.tint, d.tint + 4);
         instanceData.insert(instanceData.end(), d.lights, d.lights + 4);
         instanceData.insert(instanceData.end(), d.pose, d.pose + 4);
-        if (i > 0 && batchOf(draws[i - 1].key) == batchOf(d.key)) {
-            ++batches.back().instanceCount;
+        if (batchOf(d.key) == lastBatch) {
+            ++into.back().instanceCount;
             continue;
         }
-        batches.push_back({static_cast<uint32_t>(i), 1, static_cast<int>((d.key >> 40) & 0x3fffff),
-                           static_cast<int>((d.key >> depthBits) & 0xfffffff), ((d.key >> 62) & 1) != 0});
+        lastBatch = batchOf(d.key);
+        into.push_back({first, 1, static_cast<int>((d.key >> meshShift) & 0x1fffff),
+                        static_cast<int>((d.key >> depthBits) & 0xfffffff), ((d.key >> transparentShift) & 1) != 0,
+                        ((d.key >> mirroredShift) & 1) != 0});
     }
-    gatherParticles(engine);
 }
 
 namespace {
@@ -988,21 +1009,22 @@ void Renderer::Impl::upload() {
     glBindBufferBase(GL_UNIFORM_BUFFER, 1, poseUniforms);
 }
 
-void Renderer::Impl::drawDepths() {
+void Renderer::Impl::drawDepths(const std::vector<Batch>& list) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     // Batches of one mesh in different materials lie side by side in the
     // instance list: depth alone draws them at once.
-    for (std::size_t i = 0; i < batches.size();) {
-        const Batch& first = batches[i];
+    for (std::size_t i = 0; i < list.size();) {
+        const Batch& first = list[i];
         if (first.transparent) break;
         uint32_t instances = first.instanceCount;
         std::size_t j = i + 1;
-        while (j < batches.size() && !batches[j].transparent && batches[j].mesh == first.mesh) {
-            instances += batches[j].instanceCount;
+        while (j < list.size() && !list[j].transparent && list[j].mesh == first.mesh && list[j].mirrored == first.mirrored) {
+            instances += list[j].instanceCount;
             ++j;
         }
         const GpuMesh& mesh = meshes[first.mesh];
         const auto indices = static_cast<GLsizei>(mesh.data.indices.size());
+        glFrontFace(first.mirrored ? GL_CCW : GL_CW);
         glBindVertexArray(mesh.vao);
         setInstanceAttributes(first.firstInstance);
         glDrawElementsInstanced(GL_TRIANGLES, indices, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(instances));
@@ -1026,11 +1048,12 @@ void Renderer::Impl::drawShadows(uint64_t frameCount) {
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);  // a thin board's shadow falls whichever face the beam meets
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(depth);
     glUniformMatrix4fv(depthViewProjection, 1, GL_FALSE, shadowMatrix.m);
-    drawDepths();
+    drawDepths(shadowBatches);
     glDisable(GL_POLYGON_OFFSET_FILL);
     shadowTexture = shadowTextures[use];
     shadowMatrix = shadowMatrices[use];
@@ -1065,6 +1088,7 @@ void Renderer::Impl::drawBatches(bool transparent) {
             boundMesh = b.mesh;
         }
         const auto indices = static_cast<GLsizei>(mesh.data.indices.size());
+        glFrontFace(b.mirrored ? GL_CCW : GL_CW);
         setInstanceAttributes(b.firstInstance);
         glDrawElementsInstanced(GL_TRIANGLES, indices, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.instanceCount));
         count(static_cast<int64_t>(indices / 3) * b.instanceCount);
@@ -1076,15 +1100,17 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glFrontFace(GL_CW);  // the meshes wind clockwise seen from outside
+    // The meshes wind clockwise seen from outside, and the eye never sees
+    // the inside of a solid one: its far faces are not drawn.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
 
     // Depth first, so the costly shading of the surfaces runs once a pixel
     // and not for every wall and chair hidden behind the nearest.
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glUseProgram(depth);
     glUniformMatrix4fv(depthViewProjection, 1, GL_FALSE, viewProjection.m);
-    drawDepths();
+    drawDepths(batches);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
     FrameBlock& f = frameBlock;
@@ -1110,6 +1136,7 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
     drawBatches(false);
+    glDisable(GL_CULL_FACE);
 
     // World sprites (the menus' painted backdrops), unlit, in their own colours.
     glEnable(GL_BLEND);

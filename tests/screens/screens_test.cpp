@@ -245,6 +245,31 @@ TEST_F(Screens, TheTreasureBoxOpensWhereItStands) {
     EXPECT_GT(lid, aside * 2 + 4) << "the lid did not move: " << lid << " against " << aside << " aside";
 }
 
+TEST_F(Screens, AMirroredThingShowsItsOutside) {
+    front_->renderer().setInterface(false);
+    ASSERT_TRUE(runner_->run("boot\nset Chapter text \"One\"\nset level1 int 0\nset level5 int 1\nload \"stage\"\n"
+                             "frames 2\napproach treasurebox\nlook treasurebox\nframes 2\n"))
+        << runner_->error();
+    GameObject* box = engine_->find("treasurebox");
+    ASSERT_NE(box, nullptr);
+    const float h = static_cast<float>(front_->window().height());
+    const Vec3 at = onScreen(box->position());
+    const Rect chest = {at.x - h * 0.12f, at.y - h * 0.05f, at.x + h * 0.12f, at.y + h * 0.12f};
+    const render::Image closed = shot("treasure_box_facing");
+    // Turned inside out along its width: a chest is the same either way
+    // round, so the picture barely changes; drawn with its faces wound the
+    // wrong way, the eye would see into it.
+    box->setLocalScale({-1, 1, 1});
+    ASSERT_TRUE(runner_->runLine("frames 2", 1));
+    const render::Image mirrored = shot("treasure_box_mirrored");
+    box->getComponent<MeshRenderer>()->enabled = false;
+    ASSERT_TRUE(runner_->runLine("frames 2", 1));
+    const render::Image gone = shot("treasure_box_gone");
+    const double turned = difference(closed, mirrored, chest), missing = difference(closed, gone, chest);
+    EXPECT_GT(missing, 10) << "the chest does not show where it stands";
+    EXPECT_LT(turned, missing * 0.25) << "the mirrored chest shows its inside: " << turned << " against " << missing;
+}
+
 TEST_F(Screens, CaptionsShowAtTheBottomAndDebugLinesOnlyWhenAsked) {
     play("main_menu");
     const float w = static_cast<float>(front_->window().width()), h = static_cast<float>(front_->window().height());
