@@ -141,15 +141,14 @@ void putVec(float* to, Vec3 v, float w) {
 
 struct Renderer::Impl {
     // Programs.
-    GLuint depth = 0, sprite = 0, particle = 0, line = 0, interface = 0, overlay = 0;
+    GLuint depth = 0, sprite = 0, particle = 0, line = 0, interface = 0;
     // The lit surfaces: a program per material pattern, and what they share in a frame.
     std::vector<LitProgram> litPrograms;
     GLuint frameUniforms = 0, poseUniforms = 0;
     FrameBlock frameBlock{};
     GLint depthViewProjection = -1, spriteViewProjection = -1, spriteColor = -1, spriteSampler = -1;
-    GLint particleViewProjection = -1, lineViewProjection = -1;
+    GLint spriteFinish = -1, particleViewProjection = -1, particleFinish = -1, lineViewProjection = -1;
     GLint uiScreen = -1, uiSprites = -1, uiFont = -1;
-    GLint overlayScreen = -1, overlaySeed = -1, overlayVignette = -1, overlayGrain = -1;
 
     // Buffers kept from frame to frame.
     GLuint instanceBuffer = 0;
@@ -159,7 +158,6 @@ struct Renderer::Impl {
     GLuint lineVao = 0, lineBuffer = 0;
     GLuint uiVao = 0, uiBuffer = 0;
     std::size_t uiCapacity = 0, particleCapacity = 0, lineCapacity = 0;
-    GLuint emptyVao = 0;
     // Two shadow maps: a frame draws one and samples the other, drawn the frame
     // before, so it never waits for the map it is drawing (a software GPU
     // would otherwise finish the shadow pass inside the draw call).
@@ -216,7 +214,9 @@ struct Renderer::Impl {
     int drawCalls = 0;
     int64_t triangles = 0;
     uint32_t frame = 0;
-    uint64_t grainSeed = 0;  // the game's frame: a picture of the same frame is the same picture
+    // The film's finish: the picture's size and the grain's seed, the game's
+    // frame (a picture of the same frame is the same picture).
+    float finish[4] = {1, 1, 0, 0};
 
     bool build(std::string& error);
     bool buildLitPrograms(std::string& error);
@@ -239,7 +239,6 @@ struct Renderer::Impl {
     uint64_t shadowFrame = 0;
     void drawScene(Engine& engine, bool debugLines);
     void drawBatches(bool transparent);
-    void drawOverlay(int width, int height);
     void drawInterface(Engine& engine, int width, int height);
 
     void uiNode(Engine& engine, GameObject& object, const CanvasLayout& layout, bool greyed, bool isRoot);
@@ -318,7 +317,7 @@ bool Renderer::Impl::build(std::string& error) {
     };
     Entry entries[] = {{&depth, depthShader()},       {&sprite, spriteShader()},
                        {&particle, particleShader()}, {&line, lineShader()},
-                       {&interface, interfaceShader()}, {&overlay, overlayShader()}};
+                       {&interface, interfaceShader()}};
     for (Entry& e : entries) {
         *e.program = buildProgram(e.source, error);
         if (!*e.program) return false;
@@ -337,10 +336,8 @@ bool Renderer::Impl::build(std::string& error) {
     uiScreen = uniform(interface, "uScreen");
     uiSprites = uniform(interface, "uSprites");
     uiFont = uniform(interface, "uFont");
-    overlayScreen = uniform(overlay, "uScreen");
-    overlaySeed = uniform(overlay, "uSeed");
-    overlayVignette = uniform(overlay, "uVignette");
-    overlayGrain = uniform(overlay, "uGrain");
+    spriteFinish = uniform(sprite, "uFinish");
+    particleFinish = uniform(particle, "uFinish");
 
     glGenBuffers(1, &instanceBuffer);
 
@@ -388,7 +385,6 @@ bool Renderer::Impl::build(std::string& error) {
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<const void*>(sizeof(float) * 8));
 
-    glGenVertexArrays(1, &emptyVao);
     glBindVertexArray(0);
 
     // The spot light's shadow maps.
@@ -1126,6 +1122,7 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
     putVec(f.spotCone, {l.spotCosOuter, l.spotCosInner, l.spotRange}, 0);
     putVec(f.sunDirection, l.sunDirection, 0);
     putVec(f.sunColor, l.sunColour, 0);
+    std::memcpy(f.finish, finish, sizeof(f.finish));
     for (int i = 0; i < l.pointCount; ++i) {
         putVec(f.pointPositions[i], points[i].position, points[i].range);
         putVec(f.pointColors[i], points[i].colour, 0);
@@ -1144,6 +1141,7 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
     glUseProgram(sprite);
     glUniformMatrix4fv(spriteViewProjection, 1, GL_FALSE, viewProjection.m);
     glUniform1i(spriteSampler, 0);
+    glUniform4fv(spriteFinish, 1, finish);
     glBindVertexArray(quadVao);
     glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
     engine.scene().forEachEnabled<SpriteRenderer>([&](SpriteRenderer& s) {
@@ -1172,6 +1170,7 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
         glBlendFunc(GL_ONE, GL_ONE);
         glUseProgram(particle);
         glUniformMatrix4fv(particleViewProjection, 1, GL_FALSE, viewProjection.m);
+        glUniform4fv(particleFinish, 1, finish);
         glBindVertexArray(particleVao);
         uploadGrowing(particleBuffer, particleCapacity, particles.data(), particles.size() * sizeof(Particle));
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particles.size()));
@@ -1195,20 +1194,6 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
         count(0);
     }
     glDepthMask(GL_TRUE);
-}
-
-void Renderer::Impl::drawOverlay(int width, int height) {
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(overlay);
-    glUniform2f(overlayScreen, static_cast<float>(width), static_cast<float>(height));
-    glUniform1f(overlaySeed, static_cast<float>(grainSeed % 997));
-    glUniform1f(overlayVignette, 0.8f);
-    glUniform1f(overlayGrain, 0.03f);
-    glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    count(1);
 }
 
 // ---- the interface -------------------------------------------------------------------
@@ -1415,9 +1400,11 @@ void Renderer::draw(Engine& engine, int width, int height) {
     r.drawCalls = 0;
     r.triangles = 0;
     ++r.frame;
-    r.grainSeed = engine.frameCount();
     width = std::max(width, 1);
     height = std::max(height, 1);
+    r.finish[0] = static_cast<float>(width);
+    r.finish[1] = static_cast<float>(height);
+    r.finish[2] = static_cast<float>(engine.frameCount() % 997);
 
     Camera* camera = engine.hasScene() ? engine.mainCamera() : nullptr;
     if (camera) {
@@ -1432,7 +1419,6 @@ void Renderer::draw(Engine& engine, int width, int height) {
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (camera) r.drawScene(engine, debugLines_);
-    r.drawOverlay(width, height);
     if (engine.hasScene() && interface_) r.drawInterface(engine, width, height);
     glBindVertexArray(0);
 

@@ -66,7 +66,24 @@ layout(std140) uniform Frame {
     vec4 uSunColor;
     vec4 uPointPositions[8];  // position, range
     vec4 uPointColors[8];
+    vec4 uFinish;             // the picture's width and height in pixels, the grain's seed
 };
+)";
+
+// The film's finish, worked out where each surface is shaded rather than in
+// a pass of its own over the whole picture: the edges darkened, and a fine
+// grain that lifts some pixels and dims others, so the dark stays dark. A
+// colour c comes out as lift + c * keep; blended over the finished picture
+// it gives what finishing the blend would.
+const char* const finishGlsl = R"(
+float finishKeep(vec4 finish, out vec3 lift) {
+    const float vignette = 0.8, grainStrength = 0.03;
+    vec2 d = (gl_FragCoord.xy / finish.xy - 0.5) * vec2(finish.x / finish.y, 1.0);
+    float edge = smoothstep(0.35, 1.05, length(d)) * vignette;
+    float grain = (fkHash(gl_FragCoord.xy + vec2(finish.z * 37.0, finish.z * 91.0)) - 0.5) * 2.0 * grainStrength;
+    lift = vec3(max(grain, 0.0));
+    return 1.0 - clamp(edge + max(-grain, 0.0) * 4.0, 0.0, 1.0);
+}
 )";
 
 }  // namespace
@@ -123,7 +140,9 @@ void main() {
     s.fragment += "precision highp sampler2DShadow;\n";
     s.fragment += "#define FK_PATTERN " + std::to_string(pattern) + "\n#define FK_VARIANT " + std::to_string(variant) + "\n";
     s.fragment += frameBlock;
+    s.fragment += hashGlsl();
     s.fragment += materialPatternGlsl();
+    s.fragment += finishGlsl;
     s.fragment += R"(
 in vec3 vWorld;
 in vec3 vNormal;
@@ -213,7 +232,9 @@ void main() {
     // Distance fog swallows what the light does not reach.
     color = mix(uFogColor.rgb, color, exp(-uCameraPosition.w * eyeDistance));
     color = vec3(1.0) - exp(-color * uAmbient.w);
-    fragColor = vec4(pow(color, vec3(1.0 / 2.2)), clamp(uAlpha * alphaScale * vTint.a, 0.0, 1.0));
+    vec3 lift;
+    float keep = finishKeep(uFinish, lift);
+    fragColor = vec4(lift + pow(color, vec3(1.0 / 2.2)) * keep, clamp(uAlpha * alphaScale * vTint.a, 0.0, 1.0));
 }
 )";
     return s;
@@ -239,12 +260,20 @@ uniform mat4 uViewProjection;
 out vec2 vUv;
 void main() { vUv = aUv; gl_Position = uViewProjection * vec4(aPosition, 1.0); }
 )";
+    s.fragment += hashGlsl();
+    s.fragment += finishGlsl;
     s.fragment += R"(
 in vec2 vUv;
 uniform sampler2D uTexture;
 uniform vec4 uColor;
+uniform vec4 uFinish;
 out vec4 fragColor;
-void main() { fragColor = texture(uTexture, vUv) * uColor; }
+void main() {
+    vec4 c = texture(uTexture, vUv) * uColor;
+    vec3 lift;
+    float keep = finishKeep(uFinish, lift);
+    fragColor = vec4(lift + c.rgb * keep, c.a);
+}
 )";
     return s;
 }
@@ -260,14 +289,19 @@ out vec2 vUv;
 out vec4 vColor;
 void main() { vUv = aUv; vColor = aColor; gl_Position = uViewProjection * vec4(aPosition, 1.0); }
 )";
+    s.fragment += hashGlsl();
+    s.fragment += finishGlsl;
     s.fragment += R"(
 in vec2 vUv;
 in vec4 vColor;
+uniform vec4 uFinish;
 out vec4 fragColor;
 void main() {
     float r = length(vUv * 2.0 - 1.0);
     float glow = smoothstep(1.0, 0.0, r);
-    fragColor = vec4(vColor.rgb * glow * glow * vColor.a, 0.0);
+    // Added to the finished picture: darkened at the edges as it is, not grained again.
+    vec3 lift;
+    fragColor = vec4(vColor.rgb * glow * glow * vColor.a * finishKeep(uFinish, lift), 0.0);
 }
 )";
     return s;
@@ -324,38 +358,6 @@ void main() {
     float grey = dot(c.rgb, vec3(0.299, 0.587, 0.114));
     c.rgb = mix(c.rgb, vec3(grey * 0.55), vMode.y);
     fragColor = c;
-}
-)";
-    return s;
-}
-
-ShaderSource overlayShader() {
-    ShaderSource s{"vignette and grain", header, header};
-    s.vertex += R"(
-void main() {
-    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-    s.fragment += R"(
-uniform vec2 uScreen;
-uniform float uSeed;
-uniform float uVignette;
-uniform float uGrain;
-out vec4 fragColor;
-float hash(vec2 p) {
-    vec3 q = fract(vec3(p.xyx) * 0.1031);
-    q += dot(q, q.yzx + 33.33);
-    return fract((q.x + q.y) * q.z);
-}
-void main() {
-    vec2 uv = gl_FragCoord.xy / uScreen;
-    vec2 d = (uv - 0.5) * vec2(uScreen.x / uScreen.y, 1.0);
-    float edge = smoothstep(0.35, 1.05, length(d)) * uVignette;
-    float grain = (hash(gl_FragCoord.xy + vec2(uSeed * 37.0, uSeed * 91.0)) - 0.5) * 2.0 * uGrain;
-    // Blended as source + destination * (1 - alpha): the edges darken, and
-    // the grain lifts some pixels and dims others, so the dark stays dark.
-    fragColor = vec4(vec3(max(grain, 0.0)), clamp(edge + max(-grain, 0.0) * 4.0, 0.0, 1.0));
 }
 )";
     return s;

@@ -23,7 +23,6 @@ ShaderSource spriteShader();
 ShaderSource particleShader();
 ShaderSource lineShader();
 ShaderSource interfaceShader();
-ShaderSource overlayShader();
 
 // The uniform block "Frame" as the lit programs read it (std140): written
 // once a frame.
@@ -41,8 +40,9 @@ struct FrameBlock {
     float sunColor[4];
     float pointPositions[8][4];  // position, range
     float pointColors[8][4];
+    float finish[4];  // the picture's width and height in pixels, the grain's seed
 };
-static_assert(sizeof(FrameBlock) == 2 * 64 + 9 * 16 + 16 * 16, "the std140 layout of the Frame block");
+static_assert(sizeof(FrameBlock) == 2 * 64 + 9 * 16 + 16 * 16 + 16, "the std140 layout of the Frame block");
 
 // The posed parts a frame holds at most: the uniform block "Poses", which the
 // lit and the depth programs read, holds three rows of a map for each.

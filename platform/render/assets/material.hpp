@@ -54,6 +54,10 @@ const std::vector<std::string>& knownMaterialNames();
 // alpha, 1 on plain surfaces). worldPos seeds the per-object variation. Also
 //   vec2 boxProjectedUv(vec3 scaledObjectPos, vec3 objectNormal);
 // the pattern coordinates, in metres, of a point on a scaled primitive.
+// The patterns call fkHash: hashGlsl() goes first.
 const char* materialPatternGlsl();
+//   float fkHash(vec2 p);
+// a value in [0, 1) for each point, without a pattern to the eye.
+const char* hashGlsl();
 
 }  // namespace fk::render

@@ -5,14 +5,20 @@
 
 namespace fk::render {
 
-const char* materialPatternGlsl() {
+const char* hashGlsl() {
     return R"GLSL(
-// ---- noise -------------------------------------------------------------
+// A value in [0, 1) for each point of the plane, without a pattern.
 float fkHash(vec2 p) {
     vec3 p3 = fract(vec3(p.xyx) * 0.1031);
     p3 += dot(p3, p3.yzx + 33.33);
     return fract((p3.x + p3.y) * p3.z);
 }
+)GLSL";
+}
+
+const char* materialPatternGlsl() {
+    return R"GLSL(
+// ---- noise (on fkHash) ------------------------------------------------------
 float fkNoise(vec2 p) {
     vec2 i = floor(p);
     vec2 f = fract(p);

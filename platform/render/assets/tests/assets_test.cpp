@@ -234,7 +234,7 @@ TEST(Materials, PatternShaderCompilesAsGlslEs300) {
     const std::string file = dir + "/material_patterns.frag";
     {
         std::ofstream out(file);
-        out << "#version 300 es\nprecision highp float;\nprecision highp int;\n" << materialPatternGlsl()
+        out << "#version 300 es\nprecision highp float;\nprecision highp int;\n" << hashGlsl() << materialPatternGlsl()
             << "\nin vec2 vUv;\nin vec3 vWorld;\nin vec3 vNormal;\nuniform int uPattern;\nuniform int uVariant;\nuniform vec3 uBase;\nuniform vec3 uSecond;\n"
                "uniform float uScale;\nout vec4 fragColor;\nvoid main() {\n  float r; float a;\n"
                "  vec2 uv = vUv + boxProjectedUv(vWorld, vNormal);\n"
