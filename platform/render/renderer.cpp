@@ -137,6 +137,20 @@ void putVec(float* to, Vec3 v, float w) {
     to[3] = w;
 }
 
+// The map back: its linear part's inverse (the rows' cross products over the
+// determinant), a degenerate map giving the identity.
+Affine inverted(const Affine& a) {
+    const Vec3 c0 = cross(a.row[1], a.row[2]), c1 = cross(a.row[2], a.row[0]), c2 = cross(a.row[0], a.row[1]);
+    const float det = dot(a.row[0], c0);
+    if (std::abs(det) < 1e-12f) return {};
+    Affine out;
+    out.row[0] = Vec3{c0.x, c1.x, c2.x} / det;
+    out.row[1] = Vec3{c0.y, c1.y, c2.y} / det;
+    out.row[2] = Vec3{c0.z, c1.z, c2.z} / det;
+    out.offset = out.linear(a.offset) * -1.0f;
+    return out;
+}
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -170,6 +184,12 @@ struct Renderer::Impl {
     // What the scene names, made once.
     std::vector<GpuMesh> meshes;
     std::unordered_map<std::string, int> meshByName;  // -1: no such mesh
+    std::vector<int> freeMeshes;                      // places in `meshes` let go
+    struct RoomPaper {
+        int mesh = -1;
+        uint32_t seen = 0;  // the frame that last drew it
+    };
+    std::unordered_map<uint64_t, RoomPaper> papers;  // by their mesh renderers
     std::vector<MaterialParams> materials;
     std::vector<int> materialPrograms;  // each material's entry in litPrograms
     std::unordered_map<std::string, int> materialByName;
@@ -223,6 +243,10 @@ struct Renderer::Impl {
     int litProgramFor(const MaterialParams& params) const;
     void reportOnce(const std::string& what);
     int meshIndex(const std::string& name);
+    int addMesh(const std::string& name, MeshData data);
+    void dropMesh(int index);
+    int roomPaper(Engine& engine, MeshRenderer& paper);
+    void dropUnseenPapers();
     int materialIndex(const std::string& name);
     GLuint spriteTexture(const Sprite& sprite);
     AtlasSlot atlasSlot(const std::string& name, float width, float height);
@@ -523,7 +547,13 @@ int Renderer::Impl::meshIndex(const std::string& name) {
         meshByName.emplace(name, -1);
         return -1;
     }
-    const std::vector<uint8_t> parts = vertexParts(*data);
+    const int index = addMesh(name, std::move(*data));
+    meshByName.emplace(name, index);
+    return index;
+}
+
+int Renderer::Impl::addMesh(const std::string& name, MeshData data) {
+    const std::vector<uint8_t> parts = vertexParts(data);
     GpuMesh mesh;
     mesh.name = name;
     mesh.primitive = isPrimitive(name);
@@ -533,8 +563,8 @@ int Renderer::Impl::meshIndex(const std::string& name) {
     glBindVertexArray(mesh.vao);
     glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
     static_assert(sizeof(Vertex) == sizeof(float) * 8);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->vertices.size() * sizeof(Vertex)),
-                 data->vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(Vertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
     glEnableVertexAttribArray(1);
@@ -547,8 +577,8 @@ int Renderer::Impl::meshIndex(const std::string& name) {
     glEnableVertexAttribArray(9);
     glVertexAttribPointer(9, 1, GL_UNSIGNED_BYTE, GL_FALSE, 1, nullptr);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->indices.size() * sizeof(uint32_t)),
-                 data->indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     for (int i = 0; i < instanceAttributes; ++i) {
         glEnableVertexAttribArray(3 + i);
@@ -556,11 +586,63 @@ int Renderer::Impl::meshIndex(const std::string& name) {
     }
     setInstanceAttributes(0);
     glBindVertexArray(0);
-    mesh.data = std::move(*data);
+    mesh.data = std::move(data);
+    if (!freeMeshes.empty()) {
+        const int index = freeMeshes.back();
+        freeMeshes.pop_back();
+        meshes[static_cast<std::size_t>(index)] = std::move(mesh);
+        return index;
+    }
     meshes.push_back(std::move(mesh));
-    const int index = static_cast<int>(meshes.size()) - 1;
-    meshByName.emplace(name, index);
-    return index;
+    return static_cast<int>(meshes.size()) - 1;
+}
+
+void Renderer::Impl::dropMesh(int index) {
+    GpuMesh& mesh = meshes[static_cast<std::size_t>(index)];
+    glDeleteVertexArrays(1, &mesh.vao);
+    const GLuint buffers[] = {mesh.vbo, mesh.partBuffer, mesh.ibo};
+    glDeleteBuffers(3, buffers);
+    mesh = GpuMesh{};
+    freeMeshes.push_back(index);
+}
+
+// A room's paper, cut to the walls behind it, made when the room is first
+// drawn: the boxes the house is built of (box colliders drawn as boxes).
+int Renderer::Impl::roomPaper(Engine& engine, MeshRenderer& paper) {
+    RoomPaper& record = papers[paper.id()];
+    record.seen = frame;
+    if (record.mesh >= 0) return record.mesh;
+    const Affine toPaper = inverted(paper.gameObject().localToWorld());
+    std::vector<Box3> solid;
+    engine.scene().forEachEnabled<BoxCollider>([&](BoxCollider& box) {
+        const MeshRenderer* drawn = box.gameObject().getComponent<MeshRenderer>();
+        if (box.isTrigger || !drawn || !drawn->enabled || drawn->mesh != "cube") return;
+        Vec3 lo, hi;
+        box.worldBounds(lo, hi);
+        Box3 local{toPaper.apply(lo), toPaper.apply(lo)};
+        for (int corner = 1; corner < 8; ++corner) {
+            const Vec3 p = toPaper.apply({corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z});
+            for (int i = 0; i < 3; ++i) {
+                local.min[i] = std::min(local.min[i], p[i]);
+                local.max[i] = std::max(local.max[i], p[i]);
+            }
+        }
+        solid.push_back(local);
+    });
+    record.mesh = addMesh("room walls", roomWallsOver(solid));
+    return record.mesh;
+}
+
+// The papers of rooms no longer drawn (a scene left behind) are let go.
+void Renderer::Impl::dropUnseenPapers() {
+    for (auto it = papers.begin(); it != papers.end();) {
+        if (it->second.seen == frame) {
+            ++it;
+            continue;
+        }
+        if (it->second.mesh >= 0) dropMesh(it->second.mesh);
+        it = papers.erase(it);
+    }
 }
 
 int Renderer::Impl::materialIndex(const std::string& name) {
@@ -713,7 +795,7 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
     partRows.clear();
     const double now = engine.time();
     engine.scene().forEachEnabled<MeshRenderer>([&](MeshRenderer& renderer) {
-        const int m = meshIndex(renderer.mesh);
+        const int m = renderer.mesh == "room walls" ? roomPaper(engine, renderer) : meshIndex(renderer.mesh);
         if (m < 0) return;
         const int material = materialIndex(renderer.material);
         GpuMesh& mesh = meshes[m];
@@ -797,6 +879,7 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
     instanceData.clear();
     batchDraws(batches, [](const Draw& d) { return d.seen; });
     batchDraws(shadowBatches, [](const Draw& d) { return d.inBeam && !((d.key >> transparentShift) & 1); });
+    dropUnseenPapers();
     gatherParticles(engine);
 }
 

@@ -270,6 +270,28 @@ TEST_F(Screens, AMirroredThingShowsItsOutside) {
     EXPECT_LT(turned, missing * 0.25) << "the mirrored chest shows its inside: " << turned << " against " << missing;
 }
 
+TEST_F(Screens, TheNextRoomShowsThroughADoorway) {
+    front_->renderer().setInterface(false);
+    ASSERT_TRUE(runner_->run("boot\nset Chapter text \"One\"\nset level1 int 1\nload \"stage\"\nframes 2\n"
+                             "approach \"WP Hall\"\nlook \"WP Living Room\"\nframes 2\n"))
+        << runner_->error();
+    // The living room's floor, seen from the hall through the open doorway
+    // between them, lit by the beam; then the same view without that floor.
+    GameObject* floor = engine_->find("Living Room Floor");
+    GameObject* beyond = engine_->find("WP Living Room at Doorway Living Room-Hall");
+    ASSERT_NE(floor, nullptr);
+    ASSERT_NE(beyond, nullptr);
+    const Vec3 at = onScreen(beyond->position());
+    const float h = static_cast<float>(front_->window().height());
+    const render::Image with = shot("doorway_from_the_hall");
+    floor->getComponent<MeshRenderer>()->enabled = false;
+    ASSERT_TRUE(runner_->runLine("frames 2", 1));
+    const render::Image without = shot("doorway_without_the_floor_beyond");
+    const double through = difference(with, without, around(at.x, at.y, h * 0.03f));
+    const double aside = difference(with, without, around(front_->window().width() * 0.9f, h * 0.1f, h * 0.05f));
+    EXPECT_GT(through, aside * 2 + 4) << "the doorway is papered over: " << through << " against " << aside << " aside";
+}
+
 TEST_F(Screens, CaptionsShowAtTheBottomAndDebugLinesOnlyWhenAsked) {
     play("main_menu");
     const float w = static_cast<float>(front_->window().width()), h = static_cast<float>(front_->window().height());

@@ -62,6 +62,17 @@ struct MeshData {
 
 // The model of a name, or nothing for a name no model answers to.
 std::optional<MeshData> buildMesh(std::string_view name);
+
+// An axis-aligned box.
+struct Box3 {
+    Vec3 min, max;
+};
+// "room walls" cut to the walls that stand behind the paper: `solid` are
+// boxes in the space of the unit box the paper lines. Each of the four walls
+// keeps its paper only where a box stands behind it (the outside of the face),
+// so a doorway between two wall boxes stays open; a wall with no box behind
+// it at all keeps its paper whole.
+MeshData roomWallsOver(const std::vector<Box3>& solid);
 bool meshKnown(std::string_view name);
 const std::vector<std::string>& knownMeshNames();
 

@@ -528,6 +528,76 @@ const Entry* findEntry(std::string_view name) {
 
 }  // namespace
 
+MeshData roomWallsOver(const std::vector<Box3>& solid) {
+    constexpr float touch = 1e-3f;  // how near the face a box counts as behind it
+    MeshData m;
+    MeshBuilder b(m);
+    for (const int axis : {0, 2}) {
+        const int along = 2 - axis;  // the face's horizontal direction
+        for (const float side : {-1.0f, 1.0f}) {
+            const float plane = side * 0.5f;
+            // Where boxes stand behind the face: rectangles of (along, up).
+            struct Span {
+                float u0, u1, y0, y1;
+            };
+            std::vector<Span> behind;
+            for (const Box3& box : solid) {
+                const float middle = (box.min[axis] + box.max[axis]) * 0.5f;
+                if (box.min[axis] > plane + touch || box.max[axis] < plane - touch || side * (middle - plane) <= 0) continue;
+                const Span s{std::max(box.min[along], -0.5f), std::min(box.max[along], 0.5f), std::max(box.min.y, -0.5f),
+                             std::min(box.max.y, 0.5f)};
+                if (s.u1 > s.u0 + 1e-6f && s.y1 > s.y0 + 1e-6f) behind.push_back(s);
+            }
+            if (behind.empty()) behind.push_back({-0.5f, 0.5f, -0.5f, 0.5f});
+            // The face cut at every edge of those rectangles; a cell is papered
+            // where a box stands behind its middle, and a row's papered cells
+            // side by side make one quad.
+            std::vector<float> us{-0.5f, 0.5f}, ys{-0.5f, 0.5f};
+            for (const Span& s : behind) {
+                us.insert(us.end(), {s.u0, s.u1});
+                ys.insert(ys.end(), {s.y0, s.y1});
+            }
+            for (auto* cuts : {&us, &ys}) {
+                std::sort(cuts->begin(), cuts->end());
+                cuts->erase(std::unique(cuts->begin(), cuts->end()), cuts->end());
+            }
+            Vec3 inward{};
+            inward[axis] = -side;
+            const auto corner = [&](float u, float y) {
+                Vec3 p{};
+                p[axis] = plane;
+                p[along] = u;
+                p.y = y;
+                return p;
+            };
+            for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
+                const float ym = (ys[j] + ys[j + 1]) * 0.5f;
+                std::size_t i = 0;
+                while (i + 1 < us.size()) {
+                    const auto covered = [&](std::size_t k) {
+                        const float um = (us[k] + us[k + 1]) * 0.5f;
+                        return std::any_of(behind.begin(), behind.end(), [&](const Span& s) {
+                            return um > s.u0 && um < s.u1 && ym > s.y0 && ym < s.y1;
+                        });
+                    };
+                    if (!covered(i)) {
+                        ++i;
+                        continue;
+                    }
+                    std::size_t end = i + 1;
+                    while (end + 1 < us.size() && covered(end)) ++end;
+                    b.quad(corner(us[i], ys[j]), corner(us[end], ys[j]), corner(us[end], ys[j + 1]), corner(us[i], ys[j + 1]),
+                           inward);
+                    i = end;
+                }
+            }
+        }
+    }
+    b.finish();
+    m.uvFromScale = true;
+    return m;
+}
+
 std::optional<MeshData> buildMesh(std::string_view name) {
     const Entry* e = findEntry(name);
     if (!e) return std::nullopt;

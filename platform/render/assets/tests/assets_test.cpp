@@ -184,6 +184,52 @@ TEST(Meshes, TheMonsterIsTallAndGaunt) {
 
 // ---- materials ---------------------------------------------------------------
 
+// Whether a triangle of the mesh covers a point of its plane, and which way
+// that triangle faces.
+bool covers(const MeshData& m, Vec3 p, Vec3* facing = nullptr) {
+    for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+        const Vec3 a = m.vertices[m.indices[t]].position, b = m.vertices[m.indices[t + 1]].position,
+                   c = m.vertices[m.indices[t + 2]].position;
+        const Vec3 n = cross(b - a, c - a);
+        if (std::abs(dot(normalized(n), p - a)) > 1e-4f) continue;
+        if (dot(cross(b - a, p - a), n) >= 0 && dot(cross(c - b, p - b), n) >= 0 && dot(cross(a - c, p - c), n) >= 0) {
+            if (facing) *facing = m.vertices[m.indices[t]].normal;
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(Meshes, RoomPaperLinesTheWallsAndLeavesTheDoorwaysOpen) {
+    // A room 6 m wide seen in its unit box: the wall at x = -0.5 stands in two
+    // pieces with a doorway between them (z from -0.1 to 0.15, under a lintel
+    // from y = 0.25 up); the wall at x = +0.5 is one box; a table stands in
+    // the room and a box stands beyond the wall at z = +0.5 without touching it.
+    const float t = 0.5f / 6;  // walls half a metre thick
+    const std::vector<Box3> solid = {
+        {{-0.5f - t, -0.5f, -0.6f}, {-0.5f, 0.5f, -0.1f}},  {{-0.5f - t, -0.5f, 0.15f}, {-0.5f, 0.5f, 0.6f}},
+        {{-0.5f - t, 0.25f, -0.1f}, {-0.5f, 0.5f, 0.15f}},  {{0.5f, -0.5f, -0.6f}, {0.5f + t, 0.5f, 0.6f}},
+        {{-0.1f, -0.5f, -0.1f}, {0.1f, -0.35f, 0.1f}},      {{-0.2f, -0.5f, 0.6f}, {0.2f, 0.5f, 0.7f}},
+    };
+    const MeshData paper = roomWallsOver(solid);
+    Vec3 facing;
+    EXPECT_FALSE(covers(paper, {-0.5f, 0.0f, 0.0f})) << "the doorway is papered over";
+    EXPECT_TRUE(covers(paper, {-0.5f, 0.4f, 0.0f})) << "the lintel over the doorway is bare";
+    EXPECT_TRUE(covers(paper, {-0.5f, 0.0f, -0.3f}, &facing)) << "the wall beside the doorway is bare";
+    EXPECT_GT(facing.x, 0.9f) << "the paper faces into the room";
+    EXPECT_TRUE(covers(paper, {0.5f, 0.0f, 0.0f}, &facing));
+    EXPECT_LT(facing.x, -0.9f);
+    // The walls with nothing behind them keep their paper whole: the box
+    // beyond z = +0.5 does not touch it, and the table stands inside.
+    EXPECT_TRUE(covers(paper, {0.0f, 0.0f, 0.5f}));
+    EXPECT_TRUE(covers(paper, {0.3f, -0.45f, -0.5f}));
+    EXPECT_FALSE(covers(paper, {0.0f, -0.5f, 0.0f})) << "no floor";
+    // Without any boxes it is the whole paper of four walls.
+    const MeshData whole = roomWallsOver({});
+    EXPECT_EQ(whole.indices.size(), 4u * 6);
+    EXPECT_TRUE(covers(whole, {-0.5f, 0.0f, 0.0f}));
+}
+
 TEST(Materials, EveryMaterialIsSaneAndDistinct) {
     const auto& names = knownMaterialNames();
     ASSERT_GE(names.size(), 75u);
