@@ -1418,9 +1418,9 @@ void Renderer::Impl::drawInterface(Engine& engine, int width, int height) {
                                              canvases[j]->getComponent<Canvas>()->sortOrder;
              --j)
             std::swap(canvases[j - 1], canvases[j]);
-    for (GameObject* canvas : canvases) uiNode(engine, *canvas, layout, false, true);
-
-    // Captions: the lowest line last, on a dark band that keeps them readable.
+    // Captions first, beneath every canvas: a panel opened over the game
+    // covers them as it covers the game. The lowest line last, on a dark band
+    // that keeps them readable.
     if (font) {
         const float scale = layout.scale();
         float baseline = 70 * scale;
@@ -1436,6 +1436,8 @@ void Renderer::Impl::drawInterface(Engine& engine, int width, int height) {
             baseline = top + 22 * scale;
         }
     }
+    for (GameObject* canvas : canvases) uiNode(engine, *canvas, layout, false, true);
+
     if (ui.empty()) return;
 
     glDisable(GL_DEPTH_TEST);

@@ -344,6 +344,29 @@ TEST_F(Screens, TheHousesSoundsAreCaptionedAtTheBottom) {
     EXPECT_GT(difference(plain, captioned, band), 2);
 }
 
+// A panel opened over the game covers the captions as it covers the game:
+// the pause panel's lowest button reads the same with captions showing.
+TEST_F(Screens, APanelCoversTheCaptions) {
+    play("level_one");
+    ASSERT_TRUE(runner_->runLine("tap PauseButton", 1)) << runner_->error();
+    ASSERT_TRUE(runner_->runLine("frames 2", 2));
+    GameObject* panel = engine_->find("PausePanel");
+    ASSERT_TRUE(panel && panel->activeInHierarchy()) << "the pause panel did not open";
+    front_->renderer().setCaptions({});
+    const render::Image plain = shot("paused_captions_none");
+    const render::CaptionLine lines[] = {{"The wind moans through a broken pane", 1.0f},
+                                         {"Something heavy drags across the floor above", 1.0f},
+                                         {"A door creaks somewhere upstairs", 1.0f}};
+    front_->renderer().setCaptions(lines);
+    const render::Image captioned = shot("paused_captions");
+    front_->renderer().setCaptions({});
+    const float w = static_cast<float>(front_->window().width());
+    const Rect sound = placed("PauseSoundButton");
+    const Rect band{w * 0.2f, 0, w * 0.8f, placed("PausePanel").y0};  // below the panel
+    EXPECT_GT(difference(plain, captioned, band), 4) << "no captions to cover";
+    EXPECT_LT(difference(plain, captioned, sound), 1) << "the captions are drawn over the panel's button";
+}
+
 TEST_F(Screens, ResizedWindowKeepsEveryButtonInside) {
     play("main_menu");
     for (auto [w, h] : {std::pair{800, 600}, std::pair{1600, 600}, std::pair{720, 1280}}) {
