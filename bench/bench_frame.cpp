@@ -11,6 +11,9 @@
 // its walls, floors, furniture and volumes to the east of it), for what a
 // bigger level would cost. Goal: N = 16 at most twice N = 1.
 //
+// BM_DriveFrame: a frame of the driving track, the vehicle circling with
+// the throttle down. Goal: 0 allocations a frame.
+//
 // BM_LoadStage: loading "stage" from its file, as a level button or a
 // restart does: reading and parsing the file, building its objects, waking
 // and starting them, and ending the scene before. Goal: at most 5 ms.
@@ -96,6 +99,25 @@ BENCHMARK(BM_StageFrame);
 
 void BM_StageFrameScaled(benchmark::State& state) { playStageFrames(state, static_cast<int>(state.range(0)) - 1); }
 BENCHMARK(BM_StageFrameScaled)->Arg(1)->Arg(4)->Arg(16);
+
+// A frame of the driving track with the throttle down and the wheel at full
+// left lock: the vehicle circles, meeting the track's boxes now and then.
+void BM_DriveFrame(benchmark::State& state) {
+    Engine engine(LevelThreeChase::shippedContent());
+    if (!engine.loadNow("drive")) {
+        state.SkipWithError("\"drive\" did not load");
+        return;
+    }
+    engine.input().press("Throttle");
+    engine.input().press("SteerLeft");
+    for (int i = 0; i < 600; ++i) engine.step();
+    const uint64_t before = bench::allocations();
+    for (auto _ : state) engine.step();
+    const uint64_t made = bench::allocations() - before;
+    state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+    if (engine.errorCount() > 0) state.SkipWithError("the track has content errors");
+}
+BENCHMARK(BM_DriveFrame);
 
 void BM_LoadStage(benchmark::State& state) {
     Engine engine(LevelThreeChase::shippedContent());

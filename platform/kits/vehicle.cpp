@@ -174,18 +174,21 @@ void VehicleController::turnAndMove(float dt) {
     }
     if (speed_ == 0) return;
 
-    std::vector<Box> obstacles;
-    const auto colliders = self.scene().findAll<BoxCollider>();
+    std::vector<BoxCollider*>& colliders = colliders_;
+    colliders.clear();
+    self.scene().forEachEnabled<BoxCollider>([&](BoxCollider& c) { colliders.push_back(&c); });
     const Box start = ownBounds(self, colliders);
+    obstacles_.clear();
     for (BoxCollider* c : colliders) {
         if (c->isTrigger || isPartOf(c->gameObject(), self)) continue;
         Box b;
         c->worldBounds(b.min, b.max);
         // One the vehicle already stands in (placed there) does not hold it: it may drive out.
-        if (!blocks(b, start, stepHeight)) obstacles.push_back(b);
+        if (!blocks(b, start, stepHeight)) obstacles_.push_back({b.min, b.max});
     }
     auto free = [&](const Box& at) {
-        return std::none_of(obstacles.begin(), obstacles.end(), [&](const Box& o) { return blocks(o, at, stepHeight); });
+        return std::none_of(obstacles_.begin(), obstacles_.end(),
+                            [&](const Bounds& o) { return blocks({o.min, o.max}, at, stepHeight); });
     };
 
     // Bicycle model: the yaw rate follows from speed, steering angle and wheelbase.

@@ -15,10 +15,13 @@
 //   steering-wheel flag on (accelerometer off): dragging the on-screen wheel;
 //   both off: the on-screen left and right buttons.
 #include <string>
+#include <vector>
 
 #include "platform/engine/object.hpp"
 
 namespace fk {
+
+class BoxCollider;
 
 template <class T>
 class TypeBuilder;
@@ -93,6 +96,13 @@ private:
     void readSteering(float dt);
     void drive(float dt);
     void turnAndMove(float dt);
+
+    // Kept from frame to frame, so that driving allocates nothing once grown.
+    struct Bounds {
+        Vec3 min, max;
+    };
+    std::vector<BoxCollider*> colliders_;
+    std::vector<Bounds> obstacles_;
 
     float speed_ = 0;
     float steer_ = 0;
