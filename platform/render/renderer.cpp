@@ -1191,6 +1191,8 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
     glUniformMatrix4fv(depthViewProjection, 1, GL_FALSE, viewProjection.m);
     drawDepths(batches);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The depths are in: the shaded pass only tests them.
+    glDepthMask(GL_FALSE);
 
     FrameBlock& f = frameBlock;
     const LightSet& l = lights;
@@ -1217,6 +1219,7 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
     drawBatches(false);
     glDisable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
 
     // World sprites (the menus' painted backdrops), unlit, in their own colours.
     glEnable(GL_BLEND);
