@@ -612,7 +612,12 @@ int Renderer::Impl::roomPaper(Engine& engine, MeshRenderer& paper) {
     RoomPaper& record = papers[paper.id()];
     record.seen = frame;
     if (record.mesh >= 0) return record.mesh;
-    const Affine toPaper = inverted(paper.gameObject().localToWorld());
+    const Affine& world = paper.gameObject().localToWorld();
+    const Affine toPaper = inverted(world);
+    // 4 mm off the walls, whatever the room's size.
+    Vec3 inset;
+    for (int i = 0; i < 3; ++i)
+        inset[i] = 0.004f / std::max(length(Vec3{world.row[0][i], world.row[1][i], world.row[2][i]}), 1e-3f);
     std::vector<Box3> solid;
     engine.scene().forEachEnabled<BoxCollider>([&](BoxCollider& box) {
         const MeshRenderer* drawn = box.gameObject().getComponent<MeshRenderer>();
@@ -629,7 +634,7 @@ int Renderer::Impl::roomPaper(Engine& engine, MeshRenderer& paper) {
         }
         solid.push_back(local);
     });
-    record.mesh = addMesh("room walls", roomWallsOver(solid));
+    record.mesh = addMesh("room walls", roomWallsOver(solid, inset));
     return record.mesh;
 }
 

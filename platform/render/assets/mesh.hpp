@@ -71,8 +71,10 @@ struct Box3 {
 // boxes in the space of the unit box the paper lines. Each of the four walls
 // keeps its paper only where a box stands behind it (the outside of the face),
 // so a doorway between two wall boxes stays open; a wall with no box behind
-// it at all keeps its paper whole.
-MeshData roomWallsOver(const std::vector<Box3>& solid);
+// it at all keeps its paper whole. The paper stands `inset` (along each axis,
+// in the same space) inside the box's faces, off the walls it lines, so the
+// two never fight over the same depth.
+MeshData roomWallsOver(const std::vector<Box3>& solid, Vec3 inset = {});
 bool meshKnown(std::string_view name);
 const std::vector<std::string>& knownMeshNames();
 

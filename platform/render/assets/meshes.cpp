@@ -528,7 +528,7 @@ const Entry* findEntry(std::string_view name) {
 
 }  // namespace
 
-MeshData roomWallsOver(const std::vector<Box3>& solid) {
+MeshData roomWallsOver(const std::vector<Box3>& solid, Vec3 inset) {
     constexpr float touch = 1e-3f;  // how near the face a box counts as behind it
     MeshData m;
     MeshBuilder b(m);
@@ -565,7 +565,7 @@ MeshData roomWallsOver(const std::vector<Box3>& solid) {
             inward[axis] = -side;
             const auto corner = [&](float u, float y) {
                 Vec3 p{};
-                p[axis] = plane;
+                p[axis] = plane - side * inset[axis];
                 p[along] = u;
                 p.y = y;
                 return p;

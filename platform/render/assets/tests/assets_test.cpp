@@ -228,6 +228,12 @@ TEST(Meshes, RoomPaperLinesTheWallsAndLeavesTheDoorwaysOpen) {
     const MeshData whole = roomWallsOver({});
     EXPECT_EQ(whole.indices.size(), 4u * 6);
     EXPECT_TRUE(covers(whole, {-0.5f, 0.0f, 0.0f}));
+    // Set in from the walls it lines, so the two never share a depth.
+    const MeshData setIn = roomWallsOver(solid, {0.01f, 0.0f, 0.02f});
+    EXPECT_FALSE(covers(setIn, {-0.5f, 0.0f, -0.3f}));
+    EXPECT_TRUE(covers(setIn, {-0.49f, 0.0f, -0.3f}));
+    EXPECT_TRUE(covers(setIn, {0.0f, 0.0f, 0.48f}));
+    EXPECT_FALSE(covers(setIn, {-0.49f, 0.0f, 0.0f})) << "the doorway is papered over";
 }
 
 TEST(Materials, EveryMaterialIsSaneAndDistinct) {
