@@ -1426,10 +1426,12 @@ void Renderer::Impl::drawInterface(Engine& engine, int width, int height) {
                                              canvases[j]->getComponent<Canvas>()->sortOrder;
              --j)
             std::swap(canvases[j - 1], canvases[j]);
-    // Captions first, beneath every canvas: a panel opened over the game
-    // covers them as it covers the game. The lowest line last, on a dark band
-    // that keeps them readable.
-    if (font) {
+    // Captions at the bottom, the lowest line last, on a dark band that keeps
+    // them readable: over the interface (a cutscene's bars), but beneath it
+    // while the game's time stands still, when a panel (the pause, a level's
+    // end) is opened over the game and should cover them as it covers the game.
+    const auto drawCaptions = [&] {
+        if (!font) return;
         const float scale = layout.scale();
         float baseline = 70 * scale;
         for (int i = captionCount - 1; i >= 0; --i) {
@@ -1443,8 +1445,11 @@ void Renderer::Impl::drawInterface(Engine& engine, int width, int height) {
             uiLayout(captionLayout, width / 2.0f - box / 2, top, 1, Color{0.93f, 0.9f, 0.84f, alpha}, 0);
             baseline = top + 22 * scale;
         }
-    }
+    };
+    const bool panelOver = engine.timeScale() == 0;
+    if (panelOver) drawCaptions();
     for (GameObject* canvas : canvases) uiNode(engine, *canvas, layout, false, true);
+    if (!panelOver) drawCaptions();
 
     if (ui.empty()) return;
 

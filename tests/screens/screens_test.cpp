@@ -367,6 +367,22 @@ TEST_F(Screens, APanelCoversTheCaptions) {
     EXPECT_LT(difference(plain, captioned, sound), 1) << "the captions are drawn over the panel's button";
 }
 
+// In a cutscene, with the game's time running, the captions show over its
+// black bars.
+TEST_F(Screens, CaptionsShowOverACutscenesBars) {
+    ASSERT_TRUE(runner_->run("boot\nframes 3\nexpect scene \"opening\"\n")) << runner_->error();
+    const Rect bar = placed("BottomBar");
+    const float w = static_cast<float>(front_->window().width());
+    const Rect band{w * 0.3f, bar.y0, w * 0.7f, bar.y1};
+    front_->renderer().setCaptions({});
+    const render::Image plain = shot("opening_captions_none");
+    const render::CaptionLine lines[] = {{"The wind howls in the eaves", 1.0f}};
+    front_->renderer().setCaptions(lines);
+    const render::Image captioned = shot("opening_captions");
+    front_->renderer().setCaptions({});
+    EXPECT_GT(measure(captioned, band).bright, measure(plain, band).bright + 0.01) << "the bar covers the caption";
+}
+
 TEST_F(Screens, ResizedWindowKeepsEveryButtonInside) {
     play("main_menu");
     for (auto [w, h] : {std::pair{800, 600}, std::pair{1600, 600}, std::pair{720, 1280}}) {
