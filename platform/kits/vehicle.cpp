@@ -14,10 +14,7 @@ namespace {
 
 constexpr float degreesToRadians = 3.14159265358979f / 180.0f;
 
-struct Box {
-    Vec3 min, max;
-    Box moved(Vec3 by) const { return {min + by, max + by}; }
-};
+using Box = VehicleController::Box;
 
 // Side faces that only touch do not block; the height test lets the vehicle
 // stand on the ground and roll over kerbs.
@@ -184,11 +181,10 @@ void VehicleController::turnAndMove(float dt) {
         Box b;
         c->worldBounds(b.min, b.max);
         // One the vehicle already stands in (placed there) does not hold it: it may drive out.
-        if (!blocks(b, start, stepHeight)) obstacles_.push_back({b.min, b.max});
+        if (!blocks(b, start, stepHeight)) obstacles_.push_back(b);
     }
     auto free = [&](const Box& at) {
-        return std::none_of(obstacles_.begin(), obstacles_.end(),
-                            [&](const Bounds& o) { return blocks({o.min, o.max}, at, stepHeight); });
+        return std::none_of(obstacles_.begin(), obstacles_.end(), [&](const Box& o) { return blocks(o, at, stepHeight); });
     };
 
     // Bicycle model: the yaw rate follows from speed, steering angle and wheelbase.

@@ -54,6 +54,12 @@ class VehicleController : public Component {
 public:
     static void describe(TypeBuilder<VehicleController>& t);
 
+    // A box in the world, axis-aligned, as the vehicle meets the track's.
+    struct Box {
+        Vec3 min, max;
+        Box moved(Vec3 by) const { return {min + by, max + by}; }
+    };
+
     enum class Steering { Buttons, Tilt, Wheel };
 
     // Handling.
@@ -98,11 +104,8 @@ private:
     void turnAndMove(float dt);
 
     // Kept from frame to frame, so that driving allocates nothing once grown.
-    struct Bounds {
-        Vec3 min, max;
-    };
     std::vector<BoxCollider*> colliders_;
-    std::vector<Bounds> obstacles_;
+    std::vector<Box> obstacles_;
 
     float speed_ = 0;
     float steer_ = 0;

@@ -107,7 +107,10 @@ protected:
         ASSERT_TRUE(in) << scenario;
         std::stringstream text;
         text << in.rdbuf();
-        ASSERT_TRUE(runner_->run(text.str())) << runner_->error();
+        playLines(text.str());
+    }
+    void playLines(const std::string& script) {
+        ASSERT_TRUE(runner_->run(script)) << runner_->error();
         ASSERT_EQ(runner_->failed(), 0);
     }
     render::Image shot(const std::string& name) {
@@ -247,9 +250,8 @@ TEST_F(Screens, TheTreasureBoxOpensWhereItStands) {
 
 TEST_F(Screens, AMirroredThingShowsItsOutside) {
     front_->renderer().setInterface(false);
-    ASSERT_TRUE(runner_->run("boot\nset Chapter text \"One\"\nset level1 int 0\nset level5 int 1\nload \"stage\"\n"
-                             "frames 2\napproach treasurebox\nlook treasurebox\nframes 2\n"))
-        << runner_->error();
+    playLines("boot\nset Chapter text \"One\"\nset level1 int 0\nset level5 int 1\nload \"stage\"\n"
+              "frames 2\napproach treasurebox\nlook treasurebox\nframes 2\n");
     GameObject* box = engine_->find("treasurebox");
     ASSERT_NE(box, nullptr);
     const float h = static_cast<float>(front_->window().height());
@@ -272,9 +274,8 @@ TEST_F(Screens, AMirroredThingShowsItsOutside) {
 
 TEST_F(Screens, TheNextRoomShowsThroughADoorway) {
     front_->renderer().setInterface(false);
-    ASSERT_TRUE(runner_->run("boot\nset Chapter text \"One\"\nset level1 int 1\nload \"stage\"\nframes 2\n"
-                             "approach \"WP Hall\"\nlook \"WP Living Room\"\nframes 2\n"))
-        << runner_->error();
+    playLines("boot\nset Chapter text \"One\"\nset level1 int 1\nload \"stage\"\nframes 2\n"
+              "approach \"WP Hall\"\nlook \"WP Living Room\"\nframes 2\n");
     // The living room's floor, seen from the hall through the open doorway
     // between them, lit by the beam; then the same view without that floor.
     GameObject* floor = engine_->find("Living Room Floor");
@@ -370,7 +371,7 @@ TEST_F(Screens, APanelCoversTheCaptions) {
 // In a cutscene, with the game's time running, the captions show over its
 // black bars.
 TEST_F(Screens, CaptionsShowOverACutscenesBars) {
-    ASSERT_TRUE(runner_->run("boot\nframes 3\nexpect scene \"opening\"\n")) << runner_->error();
+    playLines("boot\nframes 3\nexpect scene \"opening\"\n");
     const Rect bar = placed("BottomBar");
     const float w = static_cast<float>(front_->window().width());
     const Rect band{w * 0.3f, bar.y0, w * 0.7f, bar.y1};
