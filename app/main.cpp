@@ -61,34 +61,39 @@ bool parseNumber(const char* text, double& out) {
     return end != text && *end == '\0';
 }
 
-// A folder of its own for a script run's preferences, gone when the run ends.
+// A folder of its own for a run's preferences when none was given, gone
+// when the run ends. A run given a folder makes none.
 class ScratchFolder {
 public:
-    ScratchFolder() {
+    explicit ScratchFolder(const fk::Engine::Options& options) {
+        if (options.dataDir) return;
         std::string pattern = (std::filesystem::temp_directory_path() / "fivekeys-run-XXXXXX").string();
         if (mkdtemp(pattern.data())) path_ = pattern;
+        else failed_ = true;
     }
     ~ScratchFolder() {
         std::error_code ignored;
         if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
     }
-    const std::filesystem::path& path() const { return path_; }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // A run's preferences go to the scratch folder unless a folder was given.
+    // False, with a message, when no temporary folder could be made.
+    bool keepPreferences(fk::Engine::Options& options) const {
+        if (options.dataDir) return true;
+        if (failed_) {
+            std::fprintf(stderr, "fivekeys: cannot make a temporary folder for the preferences\n");
+            return false;
+        }
+        options.dataDir = path_;
+        return true;
+    }
 
 private:
     std::filesystem::path path_;
+    bool failed_ = false;
 };
-
-// A run's preferences go to `scratch` unless a folder was given. False, with
-// a message, when no temporary folder could be made.
-bool keepPreferencesIn(const ScratchFolder& scratch, fk::Engine::Options& options) {
-    if (options.dataDir) return true;
-    if (scratch.path().empty()) {
-        std::fprintf(stderr, "fivekeys: cannot make a temporary folder for the preferences\n");
-        return false;
-    }
-    options.dataDir = scratch.path();
-    return true;
-}
 
 int runScript(const std::string& file, fk::Engine::Options options) {
     std::ifstream in(file, std::ios::binary);
@@ -99,8 +104,8 @@ int runScript(const std::string& file, fk::Engine::Options options) {
     std::stringstream script;
     script << in.rdbuf();
 
-    ScratchFolder scratch;
-    if (!keepPreferencesIn(scratch, options)) return 2;
+    ScratchFolder scratch(options);
+    if (!scratch.keepPreferences(options)) return 2;
     options.frameTime = 1.0f / 60.0f;
     int failed = 0;
     bool finished = false;
@@ -119,8 +124,8 @@ int runScript(const std::string& file, fk::Engine::Options options) {
 // play over a player's saved game. When the game quits, it starts again over
 // the same folder, as a player would start it.
 int runSoak(double seconds, const std::string& startChapter, fk::Engine::Options options) {
-    ScratchFolder scratch;
-    if (!keepPreferencesIn(scratch, options)) return 2;
+    ScratchFolder scratch(options);
+    if (!scratch.keepPreferences(options)) return 2;
     options.frameTime = 1.0f / 60.0f;
     const bool showLog = options.echoLog;  // the log's last lines when a check broke
     options.echoLog = false;               // an hour of log lines is no report

@@ -167,7 +167,8 @@ struct Child {
     int out = -1;  // the read end of its standard output
 };
 
-Child start(const std::string& game, const fs::path& scriptFile, const fs::path& data, const fs::path& errFile) {
+Child start(const std::string& game, const fs::path& scriptFile, const fs::path& data, const fs::path& errFile,
+            const fs::path& scratch) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return {};
     const pid_t pid = ::fork();
@@ -180,6 +181,8 @@ Child start(const std::string& game, const fs::path& scriptFile, const fs::path&
         ::dup2(fds[1], STDOUT_FILENO);
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (err >= 0) ::dup2(err, STDERR_FILENO);
+        // Its temporary files go where this program can clear them after a kill.
+        ::setenv("TMPDIR", scratch.c_str(), 1);
         const std::string scriptArg = scriptFile.string();
         const std::string dataArg = data.string();
         ::execl(game.c_str(), game.c_str(), "--script", scriptArg.c_str(), "--data", dataArg.c_str(), "--quiet",
@@ -285,7 +288,9 @@ int main(int argc, char** argv) {
     const fs::path scriptFile = work / "run.script";
     const fs::path errFile = work / "game-stderr.txt";
     const fs::path storeFile = data / fk::PreferenceFile::fileName;
+    const fs::path scratch = work / "tmp";
     fs::create_directories(data);
+    fs::create_directories(scratch);
 
     std::mt19937 random(seed);
     Step onDisk{0};
@@ -321,7 +326,7 @@ int main(int argc, char** argv) {
                 break;
             }
         }
-        Child child = start(game, scriptFile, data, errFile);
+        Child child = start(game, scriptFile, data, errFile, scratch);
         if (child.pid < 0) {
             failure(run, std::string("cannot start the game: ") + std::strerror(errno));
             break;
@@ -395,11 +400,26 @@ int main(int argc, char** argv) {
 
         // The folder: the store and perhaps the temporary file of a save the
         // kill cut short; never a damaged file set aside.
+        // The folder: the store, the copy before it, the lock, and perhaps the
+        // temporary file of a save the kill cut short; never a damaged file
+        // set aside. The copy before must read back whole too.
+        const std::string store = fk::PreferenceFile::fileName;
         for (const auto& entry : fs::directory_iterator(data)) {
             const std::string name = entry.path().filename().string();
-            if (name != fk::PreferenceFile::fileName && name != std::string(fk::PreferenceFile::fileName) + ".tmp")
+            if (name != store && name != store + ".1" && name != fk::FolderLock::fileName &&
+                name.rfind(store + ".tmp-", 0) != 0)
                 failure(run, "unexpected file in the data folder: " + name);
         }
+        if (fs::exists(data / (store + ".1"))) {
+            fk::PreferenceStore previous;
+            std::string_view why;
+            if (!fk::PreferenceFile::decode(readFile(data / (store + ".1")), previous, &why))
+                failure(run, "the copy before the store does not read back: " + std::string(why));
+        }
+        // A killed game cannot clean up after itself: whatever it left in its
+        // temporary folder goes now.
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(scratch, ignored)) fs::remove_all(entry.path(), ignored);
         if (failures) break;
 
         Step saved{0};

@@ -75,7 +75,11 @@ Engine::Engine(Options options) : options_(std::move(options)), random_(options_
     log_.setEcho(options_.echoLog);
     if (options_.dataDir) {
         preferenceFile_.emplace(*options_.dataDir / PreferenceFile::fileName);
-        preferenceFile_->load(prefs_, log_);
+        folderLock_.emplace(*options_.dataDir);
+        const bool writer = folderLock_->tryTake() != FolderLock::State::taken;
+        if (writer) preferenceFile_->removeLeftovers();
+        preferenceFile_->load(prefs_, log_, writer);
+        if (!writer) shareFolder();
     }
     const auto report = [this](std::string_view message) { reportError(message); };
     localization_ = std::make_unique<Localization>(options_.contentDir / "languages.json", prefs_, log_, report);
@@ -534,11 +538,47 @@ void Engine::quit() {
 
 const std::string& Engine::saveProblem() const {
     static const std::string none;
+    if (!sharedProblem_.empty()) return sharedProblem_;
     return preferenceFile_ ? preferenceFile_->problem() : none;
 }
 
+const std::string& Engine::saveNotice() const {
+    static const std::string none;
+    return preferenceFile_ ? preferenceFile_->notice() : none;
+}
+
+// Another game holds the data folder: this one plays on over what it read and
+// writes nothing, said once, and asks again for the folder every second.
+void Engine::shareFolder() {
+    const std::filesystem::path folder = folderLock_->folder();
+    sharedProblem_ = "another window of the game is keeping the progress in " +
+                     (folder.empty() ? std::string(".") : folder.string()) + "; this one plays on without saving";
+    log_.warn("preferences: progress is not being kept: " + sharedProblem_);
+    nextFolderTry_ = unscaledTime_ + saveDelay;
+}
+
+// The other game let go: read what it left, which is the latest progress,
+// and keep the folder from now on.
+void Engine::takeOverFolder() {
+    if (unscaledTime_ + timeTolerance < nextFolderTry_) return;
+    nextFolderTry_ = unscaledTime_ + saveDelay;
+    if (folderLock_->tryTake() == FolderLock::State::taken) return;
+    sharedProblem_.clear();
+    preferenceFile_->removeLeftovers();
+    preferenceFile_->load(prefs_, log_, true);
+    unsavedSince_.reset();
+    log_.write("preferences: the other window let go of the progress; this one keeps it now, in " +
+               preferenceFile_->path().string());
+}
+
 void Engine::savePreferences() {
-    if (!preferenceFile_ || !prefs_.dirty()) return;
+    if (!preferenceFile_ || !prefs_.dirty() || !sharedProblem_.empty()) return;
+    // A folder that could not be locked at the start (it was not there to
+    // be made) is asked again: another game may have taken it since.
+    if (folderLock_ && !folderLock_->held() && folderLock_->tryTake() == FolderLock::State::taken) {
+        shareFolder();
+        return;
+    }
     if (preferenceFile_->save(prefs_, log_)) {
         unsavedSince_.reset();
         if (options_.preferencesSaved) options_.preferencesSaved();
@@ -549,6 +589,10 @@ void Engine::savePreferences() {
 
 void Engine::saveWhenDue() {
     if (!preferenceFile_) return;
+    if (!sharedProblem_.empty()) {
+        takeOverFolder();
+        return;
+    }
     if (!prefs_.dirty()) {
         unsavedSince_.reset();
         return;

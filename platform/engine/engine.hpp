@@ -111,7 +111,13 @@ public:
     Localization& localization() { return *localization_; }
     // Why the player's progress is not being kept (for the screen to say so),
     // or empty while it is.
+    // That includes another window of the game holding the data folder: this
+    // one then plays on without saving, and takes over (reading the progress
+    // the other one left) once it lets go.
     const std::string& saveProblem() const;
+    // What the player should be told once about the saved progress as it was
+    // read (the newest copy was damaged and the one before it was taken), or empty.
+    const std::string& saveNotice() const;
     // The scene's texts, shown in the language of `fromCode`, shown again in
     // the current language (a load shows the content's English in it).
     void showTexts(std::string_view fromCode);
@@ -220,11 +226,16 @@ private:
     void reportTriggers();
     void finishDestroys();
     void saveWhenDue();
+    void shareFolder();
+    void takeOverFolder();
 
     Options options_;
     Log log_;
     PreferenceStore prefs_;
     std::optional<PreferenceFile> preferenceFile_;
+    std::optional<FolderLock> folderLock_;
+    std::string sharedProblem_;  // set while another game holds the data folder
+    double nextFolderTry_ = 0;
     Random random_;
     Input input_;
     Tweens tweens_;

@@ -3,18 +3,22 @@
 #include "platform/engine/log.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <random>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fk {
@@ -206,38 +210,109 @@ std::string errnoText(int err) { return std::strerror(err); }
 
 // Best effort: makes the rename itself durable. Some file systems refuse to
 // sync a folder, and the file is already safe by then, so errors are ignored.
-void syncFolder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+void syncFolder(int folderFd) {
+    if (folderFd >= 0) ::fsync(folderFd);
 }
 
 enum class ReadResult { ok, missing, failed };
 
-ReadResult readWholeFile(const std::filesystem::path& path, std::string& out, int& err) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// What kind of thing stands where a store should be, for a message.
+std::string kindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// Reads the store at `path` (through a link, if it is one) without ever
+// waiting on it: a FIFO, a device or anything else that is not a regular
+// file is refused before a byte is read, and so is a file larger than a
+// store can be. `why` says why it failed.
+ReadResult readStoreFile(const std::filesystem::path& path, std::string& out, std::string& why) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        err = errno;
+        const int err = errno;
+        why = errnoText(err);
         // No file, or no folder to hold one: nothing saved yet.
         return err == ENOENT || err == ENOTDIR ? ReadResult::missing : ReadResult::failed;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        why = errnoText(errno);
+        ::close(fd);
+        return ReadResult::failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? errnoText(EISDIR) : kindOf(st.st_mode) + ", not a regular file";
+        ::close(fd);
+        return ReadResult::failed;
+    }
+    const std::string tooLarge = "larger than the " + std::to_string(PreferenceFile::maxBytes >> 20) + " MB a store can hold";
+    if (static_cast<uint64_t>(st.st_size) > PreferenceFile::maxBytes) {
+        why = tooLarge;
+        ::close(fd);
+        return ReadResult::failed;
+    }
     out.clear();
+    out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[16384];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n > 0) {
             out.append(buf, static_cast<std::size_t>(n));
+            if (out.size() > PreferenceFile::maxBytes) {  // it grew while we read
+                why = tooLarge;
+                ::close(fd);
+                return ReadResult::failed;
+            }
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
-            err = errno;
+            why = errnoText(errno);
             ::close(fd);
             return ReadResult::failed;
         }
     }
     ::close(fd);
     return ReadResult::ok;
+}
+
+// A temporary name no other save, in this game or another, is using: the
+// process and a count, and when that is taken (someone put a file or a link
+// there) a random one, so that nothing planted ahead can catch every try.
+std::string temporaryName(const std::string& base, const char* what, int attempt) {
+    static std::atomic<unsigned> counter{0};
+    if (attempt == 0) return base + what + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    static std::mt19937_64 random{std::random_device{}()};
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(random()));
+    return base + what + std::to_string(::getpid()) + "-" + hex;
+}
+
+// A folder opened for *at() calls, closed on leaving.
+struct FolderHandle {
+    int fd = -1;
+    explicit FolderHandle(const std::filesystem::path& folder)
+        : fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~FolderHandle() {
+        if (fd >= 0) ::close(fd);
+    }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+};
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 }  // namespace
@@ -343,50 +418,81 @@ std::filesystem::path PreferenceFile::defaultFolder() {
     return std::filesystem::path(home) / ".local" / "share" / "five-keys";
 }
 
-bool PreferenceFile::load(PreferenceStore& store, Log& log) const {
+bool PreferenceFile::load(PreferenceStore& store, Log& log, bool repair) const {
+    notice_.clear();
+    auto startEmpty = [&] {
+        store.deleteAll();
+        store.markSaved();
+    };
+    // The copy before the last save, when the newest cannot be had.
+    auto fallBack = [&]() {
+        std::string bytes, why;
+        PreferenceStore earlier;
+        if (readStoreFile(previousPath(), bytes, why) != ReadResult::ok || !decode(bytes, earlier)) return false;
+        store = std::move(earlier);
+        store.markUnsaved();  // so that the next save makes it the newest again
+        return true;
+    };
     try {
         std::string bytes;
-        int err = 0;
-        std::string_view why;
-        std::string reason;
-        switch (readWholeFile(path_, bytes, err)) {
+        std::string why;
+        std::string_view damage;
+        switch (readStoreFile(path_, bytes, why)) {
             case ReadResult::missing:
-                store.deleteAll();
-                store.markSaved();
+                // A missing store is a fresh start even beside an earlier
+                // copy: saves never leave the folder like that, a player
+                // clearing the folder does.
+                startEmpty();
                 return true;
             case ReadResult::ok:
-                if (decode(bytes, store, &why)) return true;
-                reason = why;
+                if (decode(bytes, store, &damage)) return true;
                 break;
             case ReadResult::failed: {
-                // Not damaged: the folder will not let us read it. Leave it as
-                // it is, and save nothing over it, or its progress is lost.
-                store.deleteAll();
-                store.markSaved();
-                unreadable_ = errnoText(err);
+                // Not damaged: the folder will not let us read it, or it is
+                // no store at all. Leave it as it is, and save nothing over
+                // it, or its progress is lost.
+                startEmpty();
+                unreadable_ = why;
                 report("cannot read " + path_.string() + " (" + unreadable_ + "); it is left as it is", log);
                 return false;
             }
         }
 
         // Keep the damaged file for whoever wants to look at it, and start
-        // afresh so the next save does not trip over it.
-        store.deleteAll();
-        store.markSaved();
-        const std::filesystem::path aside = asideName(path_, std::time(nullptr));
-        if (std::rename(path_.c_str(), aside.c_str()) == 0) {
-            log.warn("preferences: " + path_.string() + " is damaged (" + reason + "); moved it to " + aside.string() +
-                     " and started with empty preferences");
+        // from the copy before it, or afresh, so the next save does not trip
+        // over it. Only the folder's writer moves it: another game reading
+        // along leaves the folder as it is.
+        const std::string reason(damage);
+        startEmpty();
+        std::string message = "preferences: " + path_.string() + " is damaged (" + reason + ")";
+        if (repair) {
+            const std::filesystem::path aside = asideName(path_, std::time(nullptr));
+            if (std::rename(path_.c_str(), aside.c_str()) == 0)
+                message += "; moved it to " + aside.string();
+            else
+                message += " and could not be moved to " + aside.string() + " (" + errnoText(errno) + ")";
+        }
+        if (fallBack()) {
+            notice_ = "the saved progress was damaged; the progress saved before it was taken instead";
+            log.warn(message + "; took the copy before it, " + previousPath().string());
         } else {
-            log.warn("preferences: " + path_.string() + " is damaged (" + reason + ") and could not be moved to " +
-                     aside.string() + " (" + errnoText(errno) + "); started with empty preferences");
+            log.warn(message + "; started with empty preferences");
         }
         return false;
     } catch (const std::exception& e) {
-        store.deleteAll();
-        store.markSaved();
+        startEmpty();
         log.warn(std::string("preferences: could not load ") + path_.string() + ": " + e.what());
         return false;
+    }
+}
+
+void PreferenceFile::removeLeftovers() const {
+    const std::filesystem::path folder = path_.parent_path().empty() ? "." : path_.parent_path();
+    const std::string prefix = path_.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) == 0) std::filesystem::remove(it->path(), ec);
     }
 }
 
@@ -416,28 +522,80 @@ bool PreferenceFile::save(PreferenceStore& store, Log& log) const {
             }
         }
 
+        // A store that is a link (the player keeps it elsewhere) is written
+        // where it leads, so the link stays a link and its target is fresh.
+        std::filesystem::path target = path_;
+        struct stat st {};
+        bool exists = ::lstat(path_.c_str(), &st) == 0;
+        if (exists && S_ISLNK(st.st_mode)) {
+            std::error_code ec;
+            target = std::filesystem::canonical(path_, ec);
+            if (ec || ::stat(target.c_str(), &st) != 0) {
+                report(where + ": " + path_.filename().string() + " is a link that leads nowhere; it is left as it is", log);
+                return false;
+            }
+        }
+        // A folder in the way fails at the rename, and says so there.
+        if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            report(where + ": " + target.string() + " is " + kindOf(st.st_mode) + "; it is left as it is", log);
+            return false;
+        }
+
+        const std::filesystem::path targetFolder = target.parent_path();
+        const std::string name = target.filename().string();
+        const FolderHandle dir(targetFolder);
+        if (dir.fd < 0) {
+            report(where + ": cannot open the folder (" + errnoText(errno) + ")", log);
+            return false;
+        }
+
         const std::string bytes = encode(store);
-        const std::filesystem::path temp = path_.string() + ".tmp";
+        std::string temp;
+        int fd = -1;
+        // Created afresh under a name of our own: a link or file someone put
+        // at that name is never written through, and two games never share one.
+        for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+            temp = temporaryName(name, ".tmp-", attempt);
+            fd = ::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST) break;
+        }
+        if (fd < 0) {
+            report(where + ": cannot create " + name + ".tmp-... (" + errnoText(errno) + ")", log);
+            return false;
+        }
         auto failed = [&](const std::string& what, int err) {
-            std::remove(temp.c_str());
+            ::unlinkat(dir.fd, temp.c_str(), 0);
             report(where + ": " + what + " (" + errnoText(err) + ")", log);
             return false;
         };
-
-        std::FILE* f = std::fopen(temp.c_str(), "wb");
-        if (!f) return failed("cannot open " + temp.string(), errno);
         // The new bytes must be on the disk before the rename makes them the
-        // file, or a power cut could leave a renamed but empty file.
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0 &&
-                             ::fsync(::fileno(f)) == 0;
+        // file, or a power cut could leave a renamed but empty file. The
+        // store keeps the permissions the player gave it.
+        bool written = writeAll(fd, bytes);
+        if (written && exists && S_ISREG(st.st_mode)) written = ::fchmod(fd, st.st_mode & 07777) == 0;
+        if (written) written = ::fsync(fd) == 0;
         const int writeErr = errno;
-        const bool closed = std::fclose(f) == 0;
-        if (!written) return failed("cannot write " + temp.filename().string(), writeErr);
-        if (!closed) return failed("cannot close " + temp.filename().string(), errno);
-        if (std::rename(temp.c_str(), path_.c_str()) != 0)
-            return failed("cannot rename " + temp.filename().string() + " to " + path_.filename().string(), errno);
+        const bool closed = ::close(fd) == 0;
+        // Messages name the temporary files as a kind, so that one reason
+        // stays one message from save to save.
+        const std::string temps = name + ".tmp-...";
+        if (!written) return failed("cannot write " + temps, writeErr);
+        if (!closed) return failed("cannot close " + temps, errno);
 
-        syncFolder(folder);
+        // The store being replaced becomes the previous copy: a hard link
+        // renamed over "<file>.1", so that at every moment both names hold a
+        // whole store. A folder that cannot link just keeps no copy.
+        if (exists && S_ISREG(st.st_mode)) {
+            const std::string previous = name + ".1";
+            const std::string link = temporaryName(name, ".tmp-1-", 1);
+            if (::linkat(dir.fd, name.c_str(), dir.fd, link.c_str(), 0) == 0 &&
+                ::renameat(dir.fd, link.c_str(), dir.fd, previous.c_str()) != 0)
+                ::unlinkat(dir.fd, link.c_str(), 0);
+        }
+        if (::renameat(dir.fd, temp.c_str(), dir.fd, name.c_str()) != 0)
+            return failed("cannot rename " + temps + " to " + name, errno);
+
+        syncFolder(dir.fd);
         store.markSaved();
         if (!problem_.empty()) {
             problem_.clear();
@@ -448,6 +606,38 @@ bool PreferenceFile::save(PreferenceStore& store, Log& log) const {
         report(where + ": " + e.what(), log);
         return false;
     }
+}
+
+// ---------------------------------------------------------------------------
+// One writer per folder
+
+FolderLock::FolderLock(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
+}
+
+FolderLock::State FolderLock::tryTake() {
+    if (fd_ >= 0) return State::held;
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::create_directories(folder_, ec);
+    const std::filesystem::path file = folder_ / fileName;
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return State::unusable;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return State::unusable;
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        const int err = errno;
+        ::close(fd);
+        return err == EWOULDBLOCK ? State::taken : State::unusable;
+    }
+    fd_ = fd;
+    return State::held;
 }
 
 }  // namespace fk

@@ -1,6 +1,7 @@
 // The game can be killed at any instant (the phone reclaims it, the battery
 // dies). Whatever moment that happens, the preferences file on disk must be
 // one complete store: the one from the last save, or the one before it.
+#include "platform/engine/engine.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/services/preference_store.hpp"
 #include "support/temp_dir.hpp"
@@ -152,6 +153,90 @@ TEST(PreferenceCrash, KilledWhileSavingLeavesOneWholeStore) {
             << "loaded a store of " << loaded.size() << " keys that is neither A nor B";
         for (const auto& entry : fs::directory_iterator(dir.path()))
             EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos) << entry.path();
+    }
+}
+
+// Two games on one data folder, both saving as fast as they can, and a
+// reader outside: every read must be one whole store, only one game may be
+// writing, and the other one must know it. (Two writers once tore each
+// other's temporary file: a quarter of such reads did not decode.)
+[[noreturn]] void playOnFolder(const fs::path& data, const fs::path& content, int ready, int go, pid_t parent) {
+    Engine::Options options;
+    options.contentDir = content;
+    options.dataDir = data;
+    int status = 0;
+    {
+        Engine game(options);
+        writeByte(ready, 'R');
+        readByte(go);  // both games are up when the parent lets them go
+        const bool writer = game.saveProblem().empty();
+        for (int n = 1; n <= 400 && ::getppid() == parent; ++n) {
+            game.prefs().setInt("count", n);
+            game.prefs().setString("who", std::to_string(::getpid()));
+            game.prefs().setString("ballast", std::string(static_cast<std::size_t>(2000 + n), 'b'));
+            game.savePreferences();
+        }
+        status = writer ? 10 : 11;
+    }
+    ::_exit(status);
+}
+
+TEST(PreferenceCrash, TwoGamesOnOneFolderNeverTearTheStore) {
+    test::TempDir data;
+    test::TempDir content;
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t parent = ::getpid();
+    pid_t games[2];
+    for (pid_t& game : games) {
+        game = ::fork();
+        ASSERT_GE(game, 0);
+        if (game == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            playOnFolder(data.path(), content.path(), ready[1], go[0], parent);
+        }
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    ASSERT_EQ(readByte(ready[0]), 'R');
+    ASSERT_EQ(readByte(ready[0]), 'R');
+    ::close(go[1]);  // go
+
+    const fs::path file = data.path() / PreferenceFile::fileName;
+    int reads = 0, whole = 0;
+    std::string firstBad;
+    int status[2] = {0, 0};
+    int running = 2;
+    while (running > 0) {
+        if (fs::exists(file)) {
+            const std::string bytes = readFile(file);
+            PreferenceStore store;
+            ++reads;
+            if (PreferenceFile::decode(bytes, store)) ++whole;
+            else if (firstBad.empty()) firstBad = std::to_string(bytes.size()) + " bytes";
+        }
+        for (int i = 0; i < 2; ++i)
+            if (games[i] > 0 && ::waitpid(games[i], &status[i], WNOHANG) == games[i]) {
+                games[i] = -1;
+                --running;
+            }
+    }
+    ::close(ready[0]);
+    EXPECT_EQ(whole, reads) << "a read that did not decode: " << firstBad;
+    ASSERT_TRUE(WIFEXITED(status[0]) && WIFEXITED(status[1])) << status[0] << " " << status[1];
+    const int codes[2] = {WEXITSTATUS(status[0]), WEXITSTATUS(status[1])};
+    EXPECT_TRUE((codes[0] == 10 && codes[1] == 11) || (codes[0] == 11 && codes[1] == 10))
+        << "one writer and one that knows it is not: " << codes[0] << " " << codes[1];
+
+    Log log;
+    PreferenceStore last;
+    ASSERT_TRUE(PreferenceFile(file).load(last, log)) << log.last();
+    EXPECT_EQ(last.getInt("count"), 400);
+    for (const auto& entry : fs::directory_iterator(data.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "preferences.store" || name == "preferences.store.1" || name == "preferences.lock") << name;
     }
 }
 

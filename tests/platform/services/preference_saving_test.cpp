@@ -128,5 +128,56 @@ TEST(PreferenceSaving, WhileSavesFailTheEngineSaysSoAndTheLogSaysWhyOnce) {
     EXPECT_EQ(onDisk(folder).getInt("level3"), 9);
 }
 
+// Two games on one data folder: the second plays on without writing, says so
+// once, and once the first quits it takes over from what the first left. The
+// first game's level is never wiped by the second's later change.
+TEST(PreferenceSaving, ASecondGameOnTheFolderWritesNothingUntilTheFirstLetsGo) {
+    TempDir data;
+    auto first = std::make_unique<TestGame>(std::initializer_list<SceneFile>{{"a", sceneA}}, data.path());
+    TestGame second({{"a", sceneA}}, data.path());
+    first->load(0);
+    second.load(0);
+    EXPECT_EQ((*first)->saveProblem(), "");
+    EXPECT_THAT(second->saveProblem(), ::testing::HasSubstr("another window of the game is keeping the progress"));
+
+    (*first)->prefs().setInt("level4", 1);
+    second->prefs().setInt("soundVolume", 3);
+    for (int frame = 0; frame < 180; ++frame) {
+        (*first)->step();
+        second->step();
+    }
+    EXPECT_EQ(onDisk(data.path()).getInt("level4"), 1);
+    EXPECT_FALSE(onDisk(data.path()).hasKey("soundVolume"));
+    EXPECT_EQ(second->log().count("warning: preferences: progress is not being kept: " + second->saveProblem()), 1u);
+
+    first.reset();  // it quits, saving
+    second->stepSeconds(1.1);
+    EXPECT_EQ(second->saveProblem(), "");
+    EXPECT_EQ(second->prefs().getInt("level4"), 1) << "the second game read the latest progress";
+    second->prefs().setInt("soundVolume", 7);
+    second->stepSeconds(1.1);
+    EXPECT_EQ(onDisk(data.path()).getInt("level4"), 1);
+    EXPECT_EQ(onDisk(data.path()).getInt("soundVolume"), 7);
+}
+
+TEST(PreferenceSaving, ADamagedStoreStartsFromTheCopyBeforeItWithANotice) {
+    TempDir data;
+    {
+        TestGame game({{"a", sceneA}}, data.path());
+        game->prefs().setInt("level3", 1);
+        game->savePreferences();
+        game->prefs().setInt("level3", 0);
+        game->prefs().setInt("level4", 1);
+        game->savePreferences();
+    }
+    { std::ofstream(data.path() / PreferenceFile::fileName) << "five-keys-preferences 1\ni 6:level4 1\n"; }
+    TestGame game({{"a", sceneA}}, data.path());
+    EXPECT_EQ(game->prefs().getInt("level3"), 1);
+    EXPECT_NE(game->saveNotice(), "");
+    EXPECT_EQ(game->saveProblem(), "");
+    game->stepSeconds(1.1);
+    EXPECT_EQ(onDisk(data.path()).getInt("level3"), 1) << "written back as the newest";
+}
+
 }  // namespace
 }  // namespace fk::test

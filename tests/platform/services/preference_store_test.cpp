@@ -706,7 +706,9 @@ TEST_F(PreferenceFileTest, SaveCreatesMissingFoldersAndLeavesNoTemporaryFile) {
     store.setString("Language", "es");
     ASSERT_TRUE(prefs.save(store, log)) << log.last();
 
-    EXPECT_EQ(folderNames(deep.parent_path()), std::vector<std::string>{PreferenceFile::fileName});
+    // The store and the copy before it, and no temporary file.
+    EXPECT_EQ(folderNames(deep.parent_path()),
+              (std::vector<std::string>{PreferenceFile::fileName, PreferenceFile::fileName + ".1"s}));
     EXPECT_EQ(readFile(deep), PreferenceFile::encode(store));
     EXPECT_EQ(log.size(), 0u);
 }
