@@ -1,7 +1,11 @@
 #include "app/console.hpp"
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
+
+#include <signal.h>
 
 #include "app/runner.hpp"
 #include "platform/engine/components.hpp"
@@ -12,7 +16,30 @@ namespace fk {
 namespace {
 // Far enough to name whatever stands ahead in a room.
 constexpr float viewReach = 50;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void onStopSignal(int signal) { stopRequested = signal; }
 }  // namespace
+
+void catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a read waiting for a line returns
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+int stopSignal() { return stopRequested; }
+
+std::string signalName(int signal) {
+    switch (signal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return "signal " + std::to_string(signal);
+    }
+}
 
 std::string describeView(Engine& engine, bool debugLines) {
     std::ostringstream out;
@@ -63,12 +90,14 @@ void runConsole(Engine& engine, std::istream& in, std::ostream& out,
     out << describeView(engine, engine.options().showDebugLines) << "> " << std::flush;
     std::string line;
     int number = 0;
-    while (!engine.quitRequested() && std::getline(in, line)) {
+    while (!engine.quitRequested() && !stopSignal() && std::getline(in, line)) {
+        if (stopSignal()) break;  // the line may be cut short by the signal
         // A typing slip is reported and the game goes on.
         runner.runLine(line, ++number);
         if (afterCommand) afterCommand(out);
         out << describeView(engine, engine.options().showDebugLines) << "> " << std::flush;
     }
+    if (stopSignal()) engine.log().write("stopped by " + signalName(stopSignal()) + "; the progress is saved");
     out << "\n";
 }
 

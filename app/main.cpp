@@ -10,6 +10,9 @@
 //
 // Options: --seed N, --data DIR (also --data-dir), --content DIR, --quiet.
 #include <chrono>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -55,10 +58,27 @@ void usage() {
                  "  --version      print the version and stop\n");
 }
 
+// A finite decimal number: "inf" and "nan" are no length of time.
 bool parseNumber(const char* text, double& out) {
     char* end = nullptr;
     out = std::strtod(text, &end);
-    return end != text && *end == '\0';
+    return end != text && *end == '\0' && std::isfinite(out);
+}
+
+// The whole of a script file. False, with a message, for anything that is
+// not a readable file (a folder opens, but holds no script).
+bool readScript(const std::string& file, std::string& out) {
+    std::error_code ec;
+    std::ifstream in(file, std::ios::binary);
+    if (!in || !std::filesystem::is_regular_file(file, ec)) {
+        std::fprintf(stderr, "fivekeys: cannot read script %s: %s\n", file.c_str(),
+                     in ? "not a file" : std::strerror(errno));
+        return false;
+    }
+    std::stringstream script;
+    script << in.rdbuf();
+    out = script.str();
+    return true;
 }
 
 // A folder of its own for a run's preferences when none was given, gone
@@ -96,13 +116,8 @@ private:
 };
 
 int runScript(const std::string& file, fk::Engine::Options options) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "fivekeys: cannot read script %s\n", file.c_str());
-        return 2;
-    }
-    std::stringstream script;
-    script << in.rdbuf();
+    std::string script;
+    if (!readScript(file, script)) return 2;
 
     ScratchFolder scratch(options);
     if (!scratch.keepPreferences(options)) return 2;
@@ -112,7 +127,7 @@ int runScript(const std::string& file, fk::Engine::Options options) {
     {
         fk::Engine engine(options);
         fk::ScriptRunner runner(engine, std::cout);
-        finished = runner.run(script.str());
+        finished = runner.run(script);
         engine.quit();
         failed = runner.failed();
         std::cout << runner.passed() << " passed, " << failed << " failed\n";
@@ -199,7 +214,7 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (arg == "--seconds" && hasValue && parseNumber(argv[i + 1], seconds) && seconds >= 0) ++i;
         else if (arg == "--seed" && hasValue && parseNumber(argv[i + 1], seed) && seed >= 0 && seed <= 4294967295.0) ++i;
-        else if ((arg == "--data" || arg == "--data-dir") && hasValue) options.dataDir = argv[++i];
+        else if ((arg == "--data" || arg == "--data-dir") && hasValue && *argv[i + 1]) options.dataDir = argv[++i];
         else if (arg == "--content" && hasValue) options.contentDir = argv[++i];
         else if (arg == "--script" && hasValue) script = argv[++i];
         else if (arg == "--console") console = true;
@@ -230,6 +245,7 @@ int main(int argc, char** argv) {
     options.addressLauncher = fk::AddressOpener::systemLauncher();
 
     if (!options.dataDir) options.dataDir = fk::Engine::defaultDataDir();
+    fk::catchStopSignals();
     if (console) {
         fk::Engine engine(options);
         // The console is heard too: the sound follows the game after each
@@ -250,7 +266,9 @@ int main(int argc, char** argv) {
     fk::Engine engine(options);
     engine.log().write("preferences: " + engine.preferenceFile()->path().string());
     if (!engine.loadNow(0)) return 1;
-    engine.stepSeconds(seconds);
+    const double end = engine.unscaledTime() + seconds;
+    while (engine.unscaledTime() + 1e-9 < end && !engine.quitRequested() && !fk::stopSignal()) engine.step();
+    if (fk::stopSignal()) engine.log().write("stopped by " + fk::signalName(fk::stopSignal()) + "; the progress is saved");
     engine.log().write("stopped after " + std::to_string(engine.frameCount()) + " frames in scene \"" +
                        engine.activeSceneName() + "\"");
     engine.quit();

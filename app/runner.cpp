@@ -212,7 +212,8 @@ bool ScriptRunner::execute(Line& line) {
     if (command == "boot") {
         if (!needs(1, "boot")) return false;
         if (checking_) return true;
-        engine_.loadNow(0);
+        // A game that cannot show its first scene has nothing to check.
+        if (!engine_.loadNow(0)) return stop(n, "boot: the first scene of the build could not be loaded");
         return true;
     }
     if (command == "load") {

@@ -1,5 +1,7 @@
 #include "app/window_front.hpp"
 
+#include "app/console.hpp"
+
 #include <array>
 
 #include "app/runner.hpp"
@@ -69,13 +71,14 @@ void WindowFront::play(Engine& engine) {
     window_->attach(engine);
     window_->frameTime();
     audio::AudioSystem sound(engine, playerSound());
-    while (!window_->closing() && !engine.quitRequested()) {
+    while (!window_->closing() && !engine.quitRequested() && !stopSignal()) {
         window_->poll();
         engine.step(window_->frameTime());
         sound.update();
         showCaptions(sound.captions());
         show(engine);
     }
+    if (stopSignal()) engine.log().write("stopped by " + signalName(stopSignal()) + "; the progress is saved");
     engine.savePreferences();
 }
 

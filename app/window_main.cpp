@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         else if (arg == "--debug-lines") window.debugLines = true;
         else if (arg == "--console") console = true;
         else if (arg == "--seed" && hasValue) options.seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
-        else if ((arg == "--data" || arg == "--data-dir") && hasValue) options.dataDir = argv[++i];
+        else if ((arg == "--data" || arg == "--data-dir") && hasValue && *argv[i + 1]) options.dataDir = argv[++i];
         else if (arg == "--content" && hasValue) options.contentDir = argv[++i];
         else if (arg == "--quiet") options.echoLog = false;
         else {
@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     }
     if (!script.empty() && !screenshotsGiven) window.screenshots = "build/screens";
 
+    fk::catchStopSignals();
     if (console) {
         options.addressLauncher = fk::AddressOpener::systemLauncher();
         if (!options.dataDir) options.dataDir = fk::Engine::defaultDataDir();
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
 
     if (!script.empty()) {
         std::ifstream in(script, std::ios::binary);
-        if (!in) {
+        std::error_code notFile;
+        if (!in || !std::filesystem::is_regular_file(script, notFile)) {
             std::fprintf(stderr, "fivekeys: cannot read script %s\n", script.c_str());
             return 2;
         }
