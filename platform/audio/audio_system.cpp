@@ -23,8 +23,14 @@ namespace {
 void alVector(ALenum param, Vec3 v, unsigned source) { alSource3f(source, param, v.x, v.y, -v.z); }
 
 constexpr float captionFade = 1.0f;          // seconds of fading out
-constexpr float nearestHeart = 2.0f;         // the heart races with a monster this near
-constexpr float farthestHeart = 14.0f;       // and is calm beyond this
+constexpr float nearestHeart = 3.0f;         // the heart races with a monster this near
+constexpr float calmHeart = 70, racingHeart = 150;  // beats a minute
+constexpr float heartChange = 40;            // beats a minute a heart can change by in a second
+constexpr float referenceDistance = 1.5f;    // a source is heard at its volume this near
+constexpr float monsterReference = 3.0f;     // the monster is a big thing: heard so from farther
+constexpr float deepestDuck = 18;            // dB the ducking clips sink with the monster close
+constexpr float duckOnset = -30;             // dB: a monster heard this faintly ducks nothing yet
+constexpr float duckDown = 60, duckUp = 12;  // dB a second: quick under it, slow back
 constexpr const char* sideNames[] = {"", "left", "right", "ahead", "behind"};
 
 #ifdef ALC_SOFT_loopback
@@ -77,8 +83,13 @@ void AudioSystem::openOutput() {
                       ALC_FREQUENCY, options_.loopbackRate};
 #endif
 #ifdef ALC_HRTF_SOFT
-    // Plain panning: the measurements (and most phone speakers) want left and right, not a head model.
-    if (options_.output == Output::Loopback) attributes.insert(attributes.end(), {ALC_HRTF_SOFT, ALC_FALSE});
+    // Plain panning for the measurements and for speakers; on a device the
+    // library chooses its head model when the device says it is headphones.
+    attributes.insert(attributes.end(), {ALC_HRTF_SOFT, options_.output == Output::Loopback ? ALC_FALSE : ALC_DONT_CARE_SOFT});
+#endif
+#ifdef ALC_OUTPUT_LIMITER_SOFT
+    // The loopback has our own limiter after it; a device gets the library's.
+    attributes.insert(attributes.end(), {ALC_OUTPUT_LIMITER_SOFT, options_.output == Output::Loopback ? ALC_FALSE : ALC_TRUE});
 #endif
     attributes.push_back(0);
     ALCcontext* context = alcCreateContext(device, attributes.data());
@@ -90,6 +101,7 @@ void AudioSystem::openOutput() {
     }
     device_ = device;
     context_ = context;
+    limiter_.setRate(options_.loopbackRate);
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     for (Voice& voice : voices_) {
         alGenSources(1, &voice.source);
@@ -143,7 +155,7 @@ void AudioSystem::prepareScene() {
 
 int AudioSystem::voiceCount() const {
     int n = 0;
-    for (const Voice& v : voices_) n += v.component != 0;
+    for (const Voice& v : voices_) n += v.component != 0 || v.fading > 0;
     return n;
 }
 
@@ -159,14 +171,45 @@ float AudioSystem::masterGain() const {
     return static_cast<float>(std::clamp(prefs.getInt(options_.volumeKey), 0, 100)) / 100.0f;
 }
 
-// The heart beats faster the nearer the nearest monster stands.
+// The heart is calm while the nearest monster is as far as it sees, and
+// races when it stands a few metres off.
 float AudioSystem::heartRate() const {
-    float nearest = farthestHeart;
+    float nearest = 1e9f, sight = 8;
     if (engine_.hasScene())
-        engine_.scene().forEachEnabled<Enemy>(
-            [&](Enemy& enemy) { nearest = std::min(nearest, distance(enemy.gameObject().position(), listenerPosition_)); });
-    const float closeness = std::clamp((farthestHeart - nearest) / (farthestHeart - nearestHeart), 0.0f, 1.0f);
-    return 1.0f + 0.8f * closeness;
+        engine_.scene().forEachEnabled<Enemy>([&](Enemy& enemy) {
+            const float d = distance(enemy.gameObject().position(), listenerPosition_);
+            if (d < nearest) {
+                nearest = d;
+                sight = std::max(enemy.sightDistance, nearestHeart + 5);
+            }
+        });
+    const float closeness = std::clamp((sight - nearest) / (sight - nearestHeart), 0.0f, 1.0f);
+    return calmHeart + (racingHeart - calmHeart) * closeness;
+}
+
+// One beat of the heart each 60/rate seconds: its clip played from its start
+// again, so the rate changes and the pitch stays.
+void AudioSystem::beat(Voice& voice, float dt) {
+    const float target = heartRate();
+    heartBpm_ = heartBpm_ <= 0 ? target : heartBpm_ + std::clamp(target - heartBpm_, -heartChange * dt, heartChange * dt);
+    voice.beatClock += dt;
+    const float interval = 60 / heartBpm_;
+    if (voice.beatClock < interval) return;
+    voice.beatClock = std::fmod(voice.beatClock - interval, interval);
+    if (!voice.source) return;
+    alSourcePlay(voice.source);  // a playing source starts again from its beginning
+    alSourcef(voice.source, AL_SEC_OFFSET, voice.beatClock);
+}
+
+// The monster's level at the listener ducks the clips marked to duck: from
+// nothing while it is faint to the deepest with it close by.
+void AudioSystem::duck(float dt) {
+    float loudest = 0;
+    for (const Voice& v : voices_)
+        if (v.component && !v.paused) loudest = std::max(loudest, v.heard);
+    const float heardDb = loudest > 0 ? 20 * std::log10(loudest) : -200;
+    const float target = -std::clamp(heardDb - duckOnset, 0.0f, deepestDuck);
+    duckDb_ += std::clamp(target - duckDb_, -duckDown * dt, duckUp * dt);
 }
 
 void AudioSystem::followListener() {
@@ -199,7 +242,7 @@ AudioSystem::Voice* AudioSystem::voiceOf(uint64_t component) {
 
 AudioSystem::Voice* AudioSystem::freeVoice() {
     for (Voice& v : voices_)
-        if (v.component == 0) return &v;
+        if (v.component == 0 && v.fading <= 0) return &v;
     return nullptr;
 }
 
@@ -215,6 +258,8 @@ int AudioSystem::clipIndex(const std::string& name) {
 void AudioSystem::start(Voice& voice, float offset, bool loop) {
     const ClipInfo& clip = bank_.clips()[static_cast<std::size_t>(voice.clip)];
     voice.pitch = 1;
+    voice.beatClock = 0;
+    voice.fading = 0;
     if (clip.vary) {
         varyState_ ^= varyState_ << 13;
         varyState_ ^= varyState_ >> 17;
@@ -225,14 +270,16 @@ void AudioSystem::start(Voice& voice, float offset, bool loop) {
     const unsigned s = voice.source;
     alSourceStop(s);
     alSourcei(s, AL_BUFFER, static_cast<ALint>(buffers_[static_cast<std::size_t>(voice.clip)]));
-    alSourcei(s, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    // The heart loops by beats of its own (see beat()).
+    alSourcei(s, AL_LOOPING, loop && !clip.quickens ? AL_TRUE : AL_FALSE);
     alSourcei(s, AL_SOURCE_RELATIVE, clip.spatial ? AL_FALSE : AL_TRUE);
     if (!clip.spatial) alSource3f(s, AL_POSITION, 0, 0, 0);
-    alSourcef(s, AL_REFERENCE_DISTANCE, 1.5f);
+    alSourcef(s, AL_REFERENCE_DISTANCE, clip.group == "monster" ? monsterReference : referenceDistance);
     alSourcef(s, AL_MAX_DISTANCE, 40.0f);
     alSourcef(s, AL_ROLLOFF_FACTOR, 1.0f);
     alSourcef(s, AL_PITCH, voice.pitch);
     const float length = clipLengths_[static_cast<std::size_t>(voice.clip)];
+    if (clip.quickens) offset = 0;  // the heart starts on a beat
     alSourcef(s, AL_SEC_OFFSET, loop ? std::fmod(offset, length) : std::min(offset, length));
     alSourcePlay(s);
 }
@@ -243,6 +290,8 @@ void AudioSystem::release(Voice& voice) {
     voice.clip = -1;
     voice.playCount = -1;
     voice.paused = false;
+    voice.heard = 0;
+    voice.fading = 0;
 }
 
 void AudioSystem::update() {
@@ -252,7 +301,17 @@ void AudioSystem::update() {
     refreshLanguage();
     for (Voice& v : voices_) v.seen = false;
     const bool frozen = engine_.timeScale() <= 0;
-    const float heart = heartRate();
+    const float dt = engine_.unscaledDeltaTime();
+    // A scene that went takes its sounds at once, fading or not.
+    const void* scene = engine_.hasScene() ? &engine_.scene() : nullptr;
+    const bool sceneWent = scene != heardScene_ || (scene && engine_.activeSceneName() != heardSceneName_);
+    if (sceneWent) {
+        heardScene_ = scene;
+        if (scene) heardSceneName_ = engine_.activeSceneName();
+        for (Voice& v : voices_)
+            if (v.fading > 0) release(v);
+        limiter_.delay.fill(0);  // nor do its last 1.5 ms linger in the limiter
+    }
 
     if (engine_.hasScene())
         engine_.scene().forEach<AudioSource>([&](AudioSource& source, Component& component) {
@@ -292,15 +351,52 @@ void AudioSystem::update() {
                 }
                 voice->paused = pause;
             }
-            alSourcef(s, AL_GAIN, std::max(0.0f, source.volume));
+            voice->volume = std::max(0.0f, source.volume);
             if (clip.spatial) alVector(AL_POSITION, where, s);
-            if (clip.quickens) alSourcef(s, AL_PITCH, heart);
+            if (clip.group == "monster") {
+                const float d = clip.spatial ? distance(where, listenerPosition_) : 0;
+                voice->heard = voice->volume * monsterReference / std::clamp(d, monsterReference, 40.0f);
+            }
+            if (clip.quickens && !pause) beat(*voice, dt);
         });
 
-    // Sources that stopped, were switched off or left with their scene.
-    for (Voice& v : voices_)
-        if (v.component && !v.seen) release(v);
-    ageCaptions(engine_.unscaledDeltaTime());
+    // Sources that stopped, were switched off or left with their scene: a
+    // clip with a fade-out dies away, the others stop.
+    for (Voice& v : voices_) {
+        if (v.component && !v.seen) {
+            const ClipInfo& clip = bank_.clips()[static_cast<std::size_t>(v.clip)];
+            if (clip.fadeOut > 0 && !sceneWent && v.source) {
+                v.component = 0;
+                v.playCount = -1;
+                v.heard = 0;
+                v.fading = static_cast<float>(clip.fadeOut);
+            } else {
+                release(v);
+            }
+        }
+        if (v.fading > 0) {
+            if (frozen != v.paused && v.source) {
+                if (frozen) alSourcePause(v.source);
+                else alSourcePlay(v.source);
+                v.paused = frozen;
+            }
+            if (!frozen) v.fading -= dt;
+            if (v.fading <= 0) release(v);
+        }
+    }
+    duck(frozen ? 0 : dt);
+    const float ducked = std::pow(10.0f, duckDb_ / 20);
+    for (Voice& v : voices_) {
+        if (!v.source || (!v.component && v.fading <= 0)) continue;
+        const ClipInfo& clip = bank_.clips()[static_cast<std::size_t>(v.clip)];
+        float gain = v.volume * (clip.ducks ? ducked : 1.0f);
+        if (v.fading > 0) {  // an equal-power fall, a little faster at its end
+            const float u = v.fading / static_cast<float>(clip.fadeOut);
+            gain *= u * u;
+        }
+        alSourcef(v.source, AL_GAIN, gain);
+    }
+    ageCaptions(dt);
 }
 
 bool AudioSystem::render(std::span<float> interleaved) {
@@ -309,11 +405,36 @@ bool AudioSystem::render(std::span<float> interleaved) {
     alcMakeContextCurrent(static_cast<ALCcontext*>(context_));
     reinterpret_cast<LoopbackRender>(renderSamples_)(static_cast<ALCdevice*>(device_), interleaved.data(),
                                                      static_cast<ALCsizei>(interleaved.size() / 2));
+    limiter_.process(interleaved);
     return true;
 #else
     (void)interleaved;
     return false;
 #endif
+}
+
+void AudioSystem::Limiter::setRate(int rate) {
+    // The gain comes down within the look-ahead and goes back up over about 150 ms.
+    attack = 1 - std::pow(0.01f, 1.0f / ahead);
+    release = 1 - std::exp(-1.0f / (0.15f * static_cast<float>(rate)));
+}
+
+// Each frame goes out `ahead` frames late, at a gain that has already come
+// down for the loudest peak among the frames coming after it.
+void AudioSystem::Limiter::process(std::span<float> interleaved) {
+    for (std::size_t i = 0; i + 1 < interleaved.size(); i += 2) {
+        const float inL = interleaved[i], inR = interleaved[i + 1];
+        const float outL = delay[static_cast<std::size_t>(2 * at)], outR = delay[static_cast<std::size_t>(2 * at + 1)];
+        delay[static_cast<std::size_t>(2 * at)] = inL;
+        delay[static_cast<std::size_t>(2 * at + 1)] = inR;
+        at = (at + 1) % ahead;
+        float peak = 0;
+        for (float v : delay) peak = std::max(peak, std::fabs(v));
+        const float target = peak > ceiling ? ceiling / peak : 1.0f;
+        gain += (target - gain) * (target < gain ? attack : release);
+        interleaved[i] = std::clamp(outL * gain, -ceiling, ceiling);
+        interleaved[i + 1] = std::clamp(outR * gain, -ceiling, ceiling);
+    }
 }
 
 // ---- captions -------------------------------------------------------------------

@@ -3,6 +3,18 @@
 // playing in the scene, and brings them up to date from the scene once a
 // frame, after the frame ran. It reads the scene and never writes into it.
 //
+// The mix has priorities: while the monster is heard, the clips marked to
+// duck (the chase music, the heart, the house's beds) sink under it, the
+// nearer it is the deeper, so its side is heard over them. A clip with a
+// fade-out dies away over it when its source stops (the chase's end); a
+// scene that goes takes its sounds at once. The heart beats at a rate of
+// its own, calm at the edge of the monster's sight and racing when it is a
+// few metres off, each beat the same clip at the same pitch. The mix ends
+// in a limiter that keeps its peaks under -1 dB of full scale (on the
+// loopback; a device gets the library's own limiter). Headphones that the
+// device reports are heard through the library's head model, speakers by
+// plain panning.
+//
 // A source is heard while it plays and its object is live; game sounds pause
 // while the time scale is 0, sources marked ignorePause play on. Clips
 // marked spatial sound from their object, falling off with distance and
@@ -90,6 +102,19 @@ private:
         bool seen = false;
         bool paused = false;
         float pitch = 1;
+        float volume = 1;     // the source's own
+        float heard = 0;      // a monster's level at the listener, by its distance
+        float fading = 0;     // seconds left of dying away once its source stopped
+        float beatClock = 0;  // seconds since the heart's last beat
+    };
+    // A peak limiter with a short look-ahead, over interleaved stereo.
+    struct Limiter {
+        static constexpr int ahead = 64;  // frames: under 1.5 ms at 44.1 kHz
+        std::array<float, 2 * ahead> delay{};
+        int at = 0;
+        float gain = 1, attack = 0.07f, release = 0.0002f, ceiling = 0.79f;  // -2 dB of full scale
+        void setRate(int rate);
+        void process(std::span<float> interleaved);
     };
     struct Caption {
         const std::string* text = nullptr;  // one of captionTexts_
@@ -118,7 +143,9 @@ private:
     void refreshLanguage();
     bool captionsOn() const;
     float masterGain() const;
-    float heartRate() const;
+    float heartRate() const;  // beats a minute
+    void duck(float dt);
+    void beat(Voice& voice, float dt);
 
     Engine& engine_;
     Options options_;
@@ -142,6 +169,11 @@ private:
     Vec3 listenerPosition_{};
     Vec3 listenerForward_{0, 0, 1};
     Vec3 listenerRight_{1, 0, 0};
+    float duckDb_ = 0;     // how far the ducking clips sink now
+    float heartBpm_ = 0;   // the heart's rate now; 0 until it first beats
+    const void* heardScene_ = nullptr;
+    std::string heardSceneName_;
+    Limiter limiter_;
     uint32_t varyState_ = 0x2545f491u;  // the sound's own random numbers; the game's stay untouched
 };
 

@@ -49,6 +49,10 @@ bool SoundBank::readText(std::string_view text, std::string_view label, std::vec
             for (const auto& [side, words] : sides.items())
                 if (words.is_string()) where_[language][side] = words.get<std::string>();
         }
+    std::map<std::string, double, std::less<>> loudness;
+    if (doc.contains("loudness") && doc["loudness"].is_object())
+        for (const auto& [group, value] : doc["loudness"].items())
+            if (value.is_number()) loudness[group] = value.get<double>();
     if (!doc.contains("clips") || !doc["clips"].is_object()) {
         errors.push_back(where + ": \"clips\" should be an object of clips by name");
         return false;
@@ -85,8 +89,22 @@ bool SoundBank::readText(std::string_view text, std::string_view label, std::vec
         double seed = 1;
         bool ok = number("length", clip.recipe.length) && number("seed", seed) && number("pitch", clip.recipe.pitch) &&
                   flag("loop", clip.recipe.loop) && flag("spatial", clip.spatial) &&
-                  flag("interface", clip.interface) && flag("quickens", clip.quickens) && flag("vary", clip.vary);
+                  flag("interface", clip.interface) && flag("quickens", clip.quickens) && flag("vary", clip.vary) &&
+                  flag("ducks", clip.ducks) && number("fadeOut", clip.fadeOut);
         if (!ok) continue;
+        if (c.contains("group")) {
+            const auto found = c["group"].is_string() ? loudness.find(c["group"].get<std::string>()) : loudness.end();
+            if (found == loudness.end()) {
+                errors.push_back(at + ": \"group\" should name one of the groups under \"loudness\"");
+                continue;
+            }
+            clip.group = found->first;
+            clip.recipe.loudness = std::clamp(found->second, -60.0, -6.0);
+        }
+        if (!(clip.fadeOut >= 0 && clip.fadeOut <= 10)) {
+            errors.push_back(at + ": \"fadeOut\" should be between 0 and 10 seconds");
+            continue;
+        }
         if (!c.contains("kind") || !c["kind"].is_string() || !knownKind(c["kind"].get<std::string>())) {
             errors.push_back(at + ": \"kind\" should name one of the synthesizer's instruments");
             continue;

@@ -20,6 +20,9 @@ struct ClipInfo {
     bool interface = false;  // a sound of the interface: no caption, heard while the game is paused
     bool quickens = false;   // beats faster as a monster comes near
     bool vary = false;       // each play a little higher or lower, so repeats do not sound alike
+    std::string group;       // "ambience", "music", "effect", "monster", "interface": sets its loudness
+    bool ducks = false;      // sinks under the monster while the monster is heard
+    double fadeOut = 0;      // seconds it dies away over when its source stops; 0: at once
     std::map<std::string, std::string, std::less<>> captions;  // by language code
 };
 

@@ -1,9 +1,12 @@
 #include "platform/audio/synth.hpp"
 
+#include "platform/audio/loudness.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <span>
 #include <unordered_map>
 
 // Every instrument works on floats at sampleRate and writes into a buffer
@@ -366,26 +369,39 @@ void creakingHouse(Clip& c, Rng& rng, const Recipe&) {
     lp.cutoff(90);
     lp2.cutoff(90);
     Drift breath(5.0f);
-    bed(c, 3, [&](int) { return 1.6f * lp2.low(lp.low(rng.noise())) * (0.7f + 0.3f * breath(rng)); });
+    bed(c, 3, [&](int) { return 0.25f * lp2.low(lp.low(rng.noise())) * (0.7f + 0.3f * breath(rng)); });
     // Timbers settling: creaks of different lengths and pitches.
     for (double t = rng.range(0.3f, 1.2f); t < c.n / sr - 0.5; t += rng.range(1.6f, 4.2f)) {
         const float f0 = rng.range(25, 70), f1 = f0 * rng.range(0.6f, 1.8f);
         const float len = rng.range(0.35f, 1.4f);
-        creak(c, rng, at(t), len, rng.range(0.25f, 0.6f), [=](float u) { return f0 + (f1 - f0) * u; },
+        creak(c, rng, at(t), len, rng.range(1.5f, 3.0f), [=](float u) { return f0 + (f1 - f0) * u; },
               {rng.range(280, 420), rng.range(700, 1000), rng.range(1500, 2100)}, rng.range(4, 9));
-        if (rng.uniform() < 0.3f) thump(c, at(t + len), rng.range(60, 90), 0.35f, 0.12f);
+        if (rng.uniform() < 0.3f) {  // a beam knocks as it settles
+            thump(c, at(t + len), rng.range(60, 90), 0.2f, 0.1f);
+            burst(c, rng, at(t + len), 0.015f, 0.5f, rng.range(600, 900), 1.5f, 0.001f);
+        }
     }
     if (c.loop) fold(c);
     reverb(c, 0.5f, 1.3f);
 }
 
-void heartbeat(Clip& c, Rng&, const Recipe&) {
-    // Lub-dub, heard from inside: two low thumps and a rest.
-    thump(c, at(0.02), 58, 1.0f, 0.09f, 0.4f);
-    thump(c, at(0.30), 50, 0.75f, 0.11f, 0.4f);
-    OnePole lp;
-    lp.cutoff(160);
-    for (int i = 0; i < c.size(); ++i) c.s[static_cast<std::size_t>(i)] = lp.low(c.s[static_cast<std::size_t>(i)]) * 2.2f;
+// Lub-dub, heard from inside: two thumps and a rest. The sound plays it
+// once a beat, however fast the heart goes, so a beat is over in 0.4 s. A
+// thump's fundamental alone would vanish on a phone: each is driven hard
+// (its overtones are the body a small speaker plays), with the knock of the
+// chest over it and the valves' click at its start.
+void heartbeat(Clip& c, Rng& rng, const Recipe&) {
+    const float lub[2] = {0.02f, 0.21f}, strength[2] = {1.0f, 0.7f};
+    for (int k = 0; k < 2; ++k) {
+        Clip beat(0.4, false, 0);
+        thump(beat, 0, 56 + 8 * k, 1.0f, 0.05f, 0.4f);
+        for (float& v : beat.s) v = std::tanh(3.5f * v) * 0.6f;
+        ring(beat, at(0.002), 190 + 40 * k, 0.40f, 0.035f);
+        ring(beat, at(0.002), 410 + 60 * k, 0.30f, 0.025f, 0.5f);
+        burst(beat, rng, 0, 0.006f, 0.45f, 1300 + 500 * k, 1.4f, 0.0005f);
+        const int start = at(lub[k]);
+        for (int i = 0; i < beat.size(); ++i) c.add(start + i, beat.s[static_cast<std::size_t>(i)] * strength[k]);
+    }
     if (c.loop) fold(c);
 }
 
@@ -654,12 +670,20 @@ void step(Clip& c, Rng& rng, const Recipe& r) {
         thump(c, 0, 110, 0.5f, 0.035f);
     } else if (floor == "heavy") {
         // The monster: a great weight on old boards, and the boards answer.
+        // Its fundamental is felt more than heard; driven hard, its overtones
+        // carry on a phone's speaker, and the boards crack and groan under it.
         thump(c, 0, 48 * static_cast<float>(r.pitch), 1.0f, 0.12f, 0.5f);
+        for (int i = 0; i < at(0.6); ++i) c.s[static_cast<std::size_t>(i)] = std::tanh(4 * c.s[static_cast<std::size_t>(i)]) * 0.5f;
         burst(c, rng, 0, 0.02f, 0.5f, 260, 1.0f, 0.002f);
-        creak(c, rng, at(0.05), 0.3f, 0.18f, [](float u) { return 40 + 25 * u; }, {350, 820}, 6);
+        burst(c, rng, at(0.004), 0.012f, 0.45f, 900, 1.2f, 0.001f);
+        burst(c, rng, at(0.01), 0.006f, 0.25f, 2400, 1.5f, 0.0005f);
+        ring(c, 0, rng.range(330, 380), 0.25f, 0.06f);
+        ring(c, 0, rng.range(610, 690), 0.14f, 0.04f, 0.4f);
+        creak(c, rng, at(0.05), 0.3f, 0.3f, [](float u) { return 40 + 25 * u; }, {350, 820, 1500}, 6);
     } else {  // boards
-        thump(c, 0, 95, 0.7f, 0.045f);
+        thump(c, 0, 95, 0.45f, 0.045f);
         burst(c, rng, 0, 0.012f, 0.5f, 520, 1.4f, 0.001f);
+        burst(c, rng, 0, 0.004f, 0.35f, 1800, 1.2f, 0.0004f);  // the heel's transient
         ring(c, 0, rng.range(300, 380), 0.15f, 0.05f);
         if (rng.uniform() < 0.5f)
             creak(c, rng, at(0.06), 0.16f, 0.1f, [](float u) { return 60 + 30 * u; }, {420, 900}, 6);
@@ -724,6 +748,24 @@ void tap(Clip& c, Rng& rng, const Recipe&) {
     burst(c, rng, 0, 0.002f, 0.3f, 4000, 1.0f, 0.0002f);
 }
 
+// Brings a clip to its loudness. Peaks that would pass the ceiling (a true
+// peak under -1 dB, with room for what lies between the samples) are bent
+// round a soft knee rather than the whole clip turned down: a click or a
+// thump keeps its loudness, a little rounder at its very crest.
+void level(std::span<float> s, double target) {
+    constexpr float ceiling = 0.8f, knee = 0.5f;
+    for (int pass = 0; pass < 3; ++pass) {
+        const double now = integratedLoudness(std::span<const float>(s.data(), s.size()), sampleRate);
+        if (now <= -69) return;  // silence stays silence
+        const float gain = static_cast<float>(std::pow(10.0, (target - now) / 20));
+        if (std::fabs(gain - 1) < 0.01f) return;
+        for (float& v : s) {
+            const float x = v * gain, a = std::fabs(x);
+            v = a <= knee ? x : std::copysign(knee + (ceiling - knee) * std::tanh((a - knee) / (ceiling - knee)), x);
+        }
+    }
+}
+
 using Instrument = void (*)(Clip&, Rng&, const Recipe&);
 const std::unordered_map<std::string, Instrument>& instruments() {
     static const std::unordered_map<std::string, Instrument> table = {
@@ -757,23 +799,29 @@ bool synthesize(const Recipe& recipe, std::vector<int16_t>& out, std::string* wh
     Rng rng(recipe.seed);
     Clip clip(recipe.length, recipe.loop);
     found->second(clip, rng, recipe);
-    // A one-shot that runs past its length fades over its last 10 ms rather than stop dead.
-    if (!clip.loop) {
-        const int fade = std::min(clip.n, at(0.01));
-        for (int i = 0; i < fade; ++i)
-            clip.s[static_cast<std::size_t>(clip.n - fade + i)] *= 1 - static_cast<float>(i + 1) / static_cast<float>(fade);
+    std::span<float> body(clip.s.data(), static_cast<std::size_t>(clip.n));
+    if (clip.loop) {  // a loop keeps its join: its mean comes off as one number
+        float mean = 0;
+        for (float v : body) mean += v;
+        mean /= static_cast<float>(clip.n);
+        for (float& v : body) v -= mean;
+    } else {  // a one-shot loses its drift through a gentle 12 Hz high-pass
+        OnePole dc;
+        dc.cutoff(12);
+        for (float& v : body) v = dc.high(v);
+        // It rings out: whatever still sounds at its end dies away over its
+        // last third (at most 0.4 s), so it ends far below its body, not cut.
+        const int fade = std::min(clip.n / 3, at(0.4));
+        for (int i = 0; i < fade; ++i) {
+            const float u = static_cast<float>(i + 1) / static_cast<float>(fade);
+            body[static_cast<std::size_t>(clip.n - fade + i)] *= 0.5f + 0.5f * std::cos(static_cast<float>(M_PI) * u);
+        }
     }
-    // Every clip peaks at -1 dB: the sources' volumes set how loud each is heard.
-    float peak = 0, mean = 0;
-    for (int i = 0; i < clip.n; ++i) mean += clip.s[static_cast<std::size_t>(i)];
-    mean /= static_cast<float>(clip.n);
-    for (int i = 0; i < clip.n; ++i) peak = std::max(peak, std::fabs(clip.s[static_cast<std::size_t>(i)] - mean));
-    const float gain = peak > 0 ? 0.89f / peak : 0;
+    level(body, recipe.loudness);
     out.resize(static_cast<std::size_t>(clip.n));
-    const float scale = gain * 32767.0f;
     for (int i = 0; i < clip.n; ++i) {
-        const float v = (clip.s[static_cast<std::size_t>(i)] - mean) * scale;
-        out[static_cast<std::size_t>(i)] = static_cast<int16_t>(v + (v >= 0 ? 0.5f : -0.5f));
+        const float v = clip.s[static_cast<std::size_t>(i)] * 32767.0f;
+        out[static_cast<std::size_t>(i)] = static_cast<int16_t>(std::clamp(v + (v >= 0 ? 0.5f : -0.5f), -32767.0f, 32767.0f));
     }
     return true;
 }

@@ -17,9 +17,11 @@ struct Recipe {
     bool loop = false;    // the end joins the start without a click
     double pitch = 1;     // a kind's own scale of its frequencies
     std::string variant;  // a kind's own choice: a floor, a mood
+    double loudness = -20;  // the integrated loudness the clip is made to, LUFS
 };
 
-// Mono 16-bit samples at sampleRate, exactly round(length * sampleRate) of them.
+// Mono 16-bit samples at sampleRate, exactly round(length * sampleRate) of
+// them, at the recipe's loudness (as near as a true peak under -1 dB allows).
 // False, with `why`, for a kind the synthesizer does not know.
 bool synthesize(const Recipe& recipe, std::vector<int16_t>& out, std::string* why = nullptr);
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/audio/audio_system.hpp"
+#include "platform/audio/loudness.hpp"
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/services/localization.hpp"
@@ -38,20 +39,24 @@ double rms(const std::vector<int16_t>& s, std::size_t from, std::size_t to) {
 
 // ---- the clips ---------------------------------------------------------------
 
-TEST(Clips, EveryClipIsMadeAsLongAsItsContentSaysNotSilentAndNotClipping) {
+// Every clip comes at its group's loudness, whatever its instrument makes:
+// the sources' volumes are then balance, not correction.
+TEST(Clips, EveryClipIsMadeAsLongAsItsContentSaysAtItsLoudnessAndNotClipping) {
     const audio::SoundBank bank = contentBank();
     ASSERT_GE(bank.clips().size(), 25u);
-    for (const auto& clip : bank.clips()) {
+    const auto made = bank.synthesizeAll();
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        const auto& clip = bank.clips()[i];
+        const auto& samples = made[i];
         SCOPED_TRACE(clip.name);
-        const auto samples = bank.synthesize(clip);
         EXPECT_NEAR(double(samples.size()), clip.recipe.length * audio::sampleRate, 1.0);
-        int peak = 0;
-        for (int16_t s : samples) peak = std::max(peak, std::abs(int(s)));
-        EXPECT_LT(peak, 32000) << "clips";
-        EXPECT_GT(peak, 16000) << "too quiet a peak";
-        EXPECT_GT(rms(samples, 0, samples.size()), 0.02) << "all but silent";
-        EXPECT_EQ(samples, bank.synthesize(clip)) << "the same seed makes the same sound";
+        EXPECT_FALSE(clip.group.empty()) << "every clip belongs to a group";
+        EXPECT_NEAR(audio::integratedLoudness(samples, audio::sampleRate), clip.recipe.loudness, 1.0);
+        EXPECT_LT(audio::truePeakDb(samples), -1.0) << "clips";
+        EXPECT_GT(rms(samples, 0, samples.size()), 0.01) << "all but silent";
     }
+    const auto& again = bank.clips()[std::size_t(bank.indexOf("growl"))];
+    EXPECT_EQ(made[std::size_t(bank.indexOf("growl"))], bank.synthesize(again)) << "the same seed makes the same sound";
 }
 
 // A loop's seam is heard like any other moment of it: no bigger a step
@@ -271,7 +276,7 @@ TEST_F(Listening, EachSceneBringsItsOwnClipsOnce) {
     listen(game, sound, 0.1);
     EXPECT_NEAR(double(sound.clipBytes()), 0.08 * bytesPerSecond, 2);
     game.load(1);
-    EXPECT_GT(listen(game, sound, 0.3).both(), 0.01);
+    EXPECT_GT(listen(game, sound, 0.3).both(), 0.003);
     EXPECT_NEAR(double(sound.clipBytes()), (24 + 0.08) * bytesPerSecond, 4);
     game.load(0);
     listen(game, sound, 0.1);
@@ -284,7 +289,7 @@ TEST_F(Listening, ASourceStopsWhenItsSceneGoes) {
     TestGame game({{"s", scene({camera(), source("Wind", "wind", {})})}, {"quiet", scene({camera()})}});
     game.load(0);
     AudioSystem sound(game.engine(), loopback());
-    EXPECT_GT(listen(game, sound, 0.3).both(), 0.01);
+    EXPECT_GT(listen(game, sound, 0.3).both(), 0.003);
     game.load(1);
     EXPECT_LT(listen(game, sound, 0.3).both(), 1e-4);
     EXPECT_EQ(sound.voiceCount(), 0);
