@@ -3,7 +3,8 @@
 // BM_SynthesizeClips: every clip of content/sounds.json made once, as the
 // sound does when the game starts (over the machine's cores). Goal: at most
 // 100 ms. Reports the memory the clips hold (clip_bytes), their seconds of
-// sound, and the time of the same work on one core (one_core_ms).
+// sound, the time of the same work on one core (one_core_ms) and that of
+// the slowest clip (slowest_clip_ms, named in the label).
 //
 // BM_MixFrame: one frame of the farmhouse's sound in level 3, the monster
 // chasing the player round the study (the wind in the eaves, the chase music
@@ -15,6 +16,7 @@
 // of the clips the house names, made when it loads.
 #include <chrono>
 #include <cmath>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -51,10 +53,22 @@ void BM_SynthesizeClips(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(clips.data());
     }
-    const auto start = std::chrono::steady_clock::now();
-    for (const auto& clip : bank.clips()) benchmark::DoNotOptimize(bank.synthesize(clip).data());
-    state.counters["one_core_ms"] =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // On one core, clip by clip: the slowest clip bounds the time over the cores.
+    double oneCore = 0, slowest = 0;
+    std::string slowestName;
+    for (const auto& clip : bank.clips()) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(bank.synthesize(clip).data());
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        oneCore += ms;
+        if (ms > slowest) {
+            slowest = ms;
+            slowestName = clip.name;
+        }
+    }
+    state.counters["one_core_ms"] = oneCore;
+    state.counters["slowest_clip_ms"] = slowest;
+    state.SetLabel("slowest: " + slowestName);
     state.counters["clips"] = static_cast<double>(bank.clips().size());
     state.counters["clip_bytes"] = static_cast<double>(bytes);
     state.counters["clip_seconds"] = seconds;

@@ -56,52 +56,63 @@ Biquad highPass(double hz, int rate) {  // Butterworth, second order
     return f;
 }
 
-// Gated loudness of K-weighted powers (one value per sample, channels summed).
-double gated(const std::vector<double>& power, int rate) {
-    const std::size_t n = power.size();
-    if (n == 0) return -70;
-    const std::size_t block = static_cast<std::size_t>(0.4 * rate), hop = block / 4;
-    std::vector<double> blocks;
-    if (n < block) {
-        double sum = 0;
-        for (double p : power) sum += p;
-        blocks.push_back(sum / static_cast<double>(n));
-    } else {
-        std::vector<double> prefix(n + 1, 0.0);
-        for (std::size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + power[i];
-        for (std::size_t start = 0; start + block <= n; start += hop)
-            blocks.push_back((prefix[start + block] - prefix[start]) / static_cast<double>(block));
+// Sums K-weighted power in 100 ms steps (four make a 400 ms block, the
+// blocks overlapping by three quarters), then gates the blocks: first at
+// -70 LUFS, then 10 LU under the loudness of what passed.
+class Gate {
+public:
+    explicit Gate(int rate) : hop_(static_cast<std::size_t>(rate) / 10) {}
+    void add(double power) {
+        sum_ += power;
+        all_ += power;
+        ++count_;
+        if (++inHop_ == hop_) {
+            hops_.push_back(sum_);
+            sum_ = 0;
+            inHop_ = 0;
+        }
     }
-    auto lufs = [](double meanSquare) { return meanSquare > 0 ? -0.691 + 10 * std::log10(meanSquare) : -1e9; };
-    auto meanAbove = [&](double gate) {
-        double sum = 0;
-        int count = 0;
-        for (double b : blocks)
-            if (lufs(b) > gate) {
-                sum += b;
-                ++count;
-            }
-        return count ? sum / count : 0.0;
-    };
-    const double ungated = meanAbove(-70);
-    if (ungated <= 0) return -70;
-    const double relative = lufs(ungated) - 10;
-    const double loudness = lufs(meanAbove(relative));
-    return std::max(-70.0, loudness);
-}
+    double loudness() const {
+        if (count_ == 0) return -70;
+        std::vector<double> blocks;
+        if (hops_.size() < 4) blocks.push_back(all_ / static_cast<double>(count_));  // shorter than a block
+        else
+            for (std::size_t i = 3; i < hops_.size(); ++i)
+                blocks.push_back((hops_[i - 3] + hops_[i - 2] + hops_[i - 1] + hops_[i]) / static_cast<double>(4 * hop_));
+        auto lufs = [](double meanSquare) { return meanSquare > 0 ? -0.691 + 10 * std::log10(meanSquare) : -1e9; };
+        auto meanAbove = [&](double gate) {
+            double sum = 0;
+            int n = 0;
+            for (double b : blocks)
+                if (lufs(b) > gate) {
+                    sum += b;
+                    ++n;
+                }
+            return n ? sum / n : 0.0;
+        };
+        const double ungated = meanAbove(-70);
+        if (ungated <= 0) return -70;
+        return std::max(-70.0, lufs(meanAbove(lufs(ungated) - 10)));
+    }
+
+private:
+    std::size_t hop_, inHop_ = 0, count_ = 0;
+    double sum_ = 0, all_ = 0;
+    std::vector<double> hops_;
+};
 
 template <class T>
 double loudnessOf(std::span<const T> samples, int rate, double scale, double highPassHz) {
     auto k = kWeighting(rate);
     Biquad hp = highPass(highPassHz > 0 ? highPassHz : 10, rate);
-    std::vector<double> power(samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        double x = static_cast<double>(samples[i]) * scale;
+    Gate gate(rate);
+    for (const T& sample : samples) {
+        double x = static_cast<double>(sample) * scale;
         if (highPassHz > 0) x = hp(x);
         const double y = k[1](k[0](x));
-        power[i] = y * y;
+        gate.add(y * y);
     }
-    return gated(power, rate);
+    return gate.loudness();
 }
 
 // Four-times oversampling by a windowed sinc, eight input samples either side.
@@ -146,17 +157,16 @@ double smallSpeakerLoudness(std::span<const int16_t> samples, int rate) {
 
 double integratedLoudnessStereo(std::span<const float> interleaved, int rate) {
     std::array<std::array<Biquad, 2>, 2> k = {kWeighting(rate), kWeighting(rate)};
-    const std::size_t frames = interleaved.size() / 2;
-    std::vector<double> power(frames);
-    for (std::size_t i = 0; i < frames; ++i) {
+    Gate gate(rate);
+    for (std::size_t i = 0; i + 1 < interleaved.size(); i += 2) {
         double sum = 0;
         for (std::size_t c = 0; c < 2; ++c) {
-            const double y = k[c][1](k[c][0](interleaved[2 * i + c]));
+            const double y = k[c][1](k[c][0](interleaved[i + c]));
             sum += y * y;
         }
-        power[i] = sum;
+        gate.add(sum);
     }
-    return gated(power, rate);
+    return gate.loudness();
 }
 
 double truePeakDb(std::span<const float> samples) { return truePeakOf(samples, 1.0); }

@@ -406,11 +406,15 @@ void heartbeat(Clip& c, Rng& rng, const Recipe&) {
 }
 
 // The chase: a relentless low pulse in D minor with war drums, a shivering
-// string cluster over it, and a shriek of brass rising every eight bars.
-void chasePhrase(Clip& c, Rng& rng) {
+// string cluster over it, and a shriek of brass rising at the end of each
+// eight bars. The second phrase climbs where the first grinds, and its cry
+// goes higher; each cry crests before its phrase ends and falls away over
+// the next one's downbeat.
+void chasePhrase(Clip& c, Rng& rng, int variant) {
     const double beat = 0.5;  // 120 beats a minute
     const int beats = static_cast<int>(c.n / sr / beat);
-    const float bass[4] = {38, 38, 41, 39};  // D, D, F, E flat: the half step grinds
+    const float lines[2][4] = {{38, 38, 41, 39}, {41, 43, 44, 39}};  // D D F E flat; F G A flat E flat
+    const float* bass = lines[variant % 2];
     for (int b = 0; b < beats; ++b) {
         const double t = b * beat;
         const int bar = b / 4;
@@ -442,7 +446,7 @@ void chasePhrase(Clip& c, Rng& rng) {
     // Strings: a cluster a half step apart, trembling, one chord per bar.
     for (int bar = 0; bar * 4 * beat < c.n / sr; ++bar) {
         const float root = bass[bar % 4] + 24;
-        for (float interval : {0.0f, 1.0f, 7.0f}) {
+        for (float interval : {0.0f, 1.0f, variant % 2 ? 8.0f : 7.0f}) {
             const float hz = midi(root + interval);
             const int start = at(bar * 4 * beat);
             float ph = rng.uniform();
@@ -462,29 +466,37 @@ void chasePhrase(Clip& c, Rng& rng) {
             }
         }
     }
-    // Every eight bars a rising cry.
-    for (int phrase = 0; phrase * 32 * beat < c.n / sr; ++phrase) {
-        const int start = at(phrase * 32 * beat + 28 * beat);
-        float ph = 0;
-        for (int i = 0; i < at(4 * beat); ++i) {
-            const float u = static_cast<float>(i) / at(4 * beat) * static_cast<float>(sampleRate) / sr;
-            const float hz = midi(62 + 12 * u * u);
-            ph += hz / sr;
-            c.add(start + i, (sine(ph) + 0.4f * sine(ph * 2.01f) + 0.2f * sine(ph * 3.03f)) * 0.12f * u * u);
-        }
+    // The cry: it rises over three beats, holds, and dies away across the
+    // next phrase's first beat rather than stop at the bar line.
+    const double cryStart = (beats - 5) * beat, cryLength = 6 * beat;
+    const float top = variant % 2 ? 15.0f : 12.0f;
+    float ph = 0;
+    for (int i = 0; i < at(cryLength); ++i) {
+        const float u = static_cast<float>(i) / static_cast<float>(at(cryLength));
+        const float rise = std::min(1.0f, u / 0.5f);
+        const float hz = midi(62 + top * rise * rise - 2 * std::max(0.0f, u - 0.6f));
+        ph += hz / sr;
+        const float env = u < 0.5f ? rise * rise : std::exp(-(u - 0.5f) * 9);
+        c.add(at(cryStart) + i, (sine(ph) + 0.4f * sine(ph * 2.01f) + 0.2f * sine(ph * 3.03f)) * 0.14f * env);
     }
-    if (c.loop) fold(c);
     reverb(c, 0.35f);
 }
 
-// The chase's eight-bar phrase, made once as a loop of its own, played over
-// as often as the clip is long.
+// Phrases of sixteen seconds, the first and the second in turn; each one's
+// tail (the cry falling, the room) rings on into the next, and the last
+// one's into the start.
 void chaseMusic(Clip& c, Rng& rng, const Recipe&) {
     const double phrase = 16;
     const int times = std::max(1, static_cast<int>(std::lround(c.n / sr / phrase)));
-    Clip one(static_cast<double>(c.n) / sr / times, true);
-    chasePhrase(one, rng);
-    for (int i = 0; i < c.n; ++i) c.s[static_cast<std::size_t>(i)] = one.s[static_cast<std::size_t>(i % one.n)];
+    const int length = c.n / times;
+    std::array<Clip, 2> phrases = {Clip(static_cast<double>(length) / sr, false, 3), Clip(static_cast<double>(length) / sr, false, 3)};
+    chasePhrase(phrases[0], rng, 0);
+    if (times > 1) chasePhrase(phrases[1], rng, 1);
+    for (int k = 0; k < times; ++k) {
+        const Clip& one = phrases[static_cast<std::size_t>(k % 2)];
+        for (int i = 0; i < one.size(); ++i) c.add(k * length + i, one.s[static_cast<std::size_t>(i)]);
+    }
+    if (c.loop) fold(c);
 }
 
 // A throat too big for a man: a rough buzz through open vowels.
@@ -759,10 +771,17 @@ void level(std::span<float> s, double target) {
         if (now <= -69) return;  // silence stays silence
         const float gain = static_cast<float>(std::pow(10.0, (target - now) / 20));
         if (std::fabs(gain - 1) < 0.01f) return;
+        bool bent = false;
         for (float& v : s) {
             const float x = v * gain, a = std::fabs(x);
-            v = a <= knee ? x : std::copysign(knee + (ceiling - knee) * std::tanh((a - knee) / (ceiling - knee)), x);
+            if (a <= knee) {
+                v = x;
+            } else {
+                v = std::copysign(knee + (ceiling - knee) * std::tanh((a - knee) / (ceiling - knee)), x);
+                bent = true;
+            }
         }
+        if (!bent) return;  // a plain gain lands on the target: no need to measure again
     }
 }
 
