@@ -81,9 +81,21 @@ std::string describeView(Engine& engine, bool debugLines) {
     return out.str();
 }
 
+void HeardDuringCommand::add(std::string_view caption) {
+    for (const std::string& line : lines_)
+        if (line == caption) return;
+    lines_.emplace_back(caption);
+}
+
+void HeardDuringCommand::print(std::ostream& out) {
+    for (const std::string& line : lines_) out << "  heard: " << line << "\n";
+    lines_.clear();
+}
+
 void runConsole(Engine& engine, std::istream& in, std::ostream& out,
-                const std::function<void(std::ostream&)>& afterCommand) {
+                const std::function<void(std::ostream&)>& afterCommand, const std::function<void()>& afterFrame) {
     ScriptRunner runner(engine, out);
+    if (afterFrame) runner.setFrameHook(afterFrame);
     out << "Five Keys: type runner commands (boot, press NAME, wait S, look NAME, ...); end with Ctrl-D\n";
     runner.runLine("boot", 0);
     if (afterCommand) afterCommand(out);

@@ -5,6 +5,8 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace fk {
 
@@ -28,8 +30,41 @@ std::string signalName(int signal);
 // Boots build index 0 and plays until the input ends, the game quits or a
 // stop signal comes;
 // `afterCommand`, when given, runs after the boot and after each command,
-// before the report (the sound follows the game there).
+// before the report; `afterFrame` after every frame a command plays (the
+// sound follows the game frame by frame there, so a long wait hears all of
+// what happened in it).
 void runConsole(Engine& engine, std::istream& in, std::ostream& out,
-                const std::function<void(std::ostream&)>& afterCommand = {});
+                const std::function<void(std::ostream&)>& afterCommand = {},
+                const std::function<void()>& afterFrame = {});
+
+// What was heard during one command: each caption once, in the order it was
+// first heard, printed as "  heard: " lines and then forgotten.
+class HeardDuringCommand {
+public:
+    void add(std::string_view caption);
+    void print(std::ostream& out);
+
+private:
+    std::vector<std::string> lines_;
+};
+
+// The console with the sound following every frame a command plays, so a
+// long wait tells all that began in it, each once, and nothing heard in an
+// earlier command. `Sound` is the sound system (update(), startedCaptions()).
+template <class Sound>
+void runConsoleHeard(Engine& engine, std::istream& in, std::ostream& out, Sound& sound) {
+    HeardDuringCommand heard;
+    const auto follow = [&] {
+        sound.update();
+        for (std::string_view caption : sound.startedCaptions()) heard.add(caption);
+    };
+    runConsole(
+        engine, in, out,
+        [&](std::ostream& report) {
+            follow();  // a command that plays no frame (a load, a press) is heard too
+            heard.print(report);
+        },
+        follow);
+}
 
 }  // namespace fk

@@ -248,18 +248,15 @@ int main(int argc, char** argv) {
     fk::catchStopSignals();
     if (console) {
         fk::Engine engine(options);
-        // The console is heard too: the sound follows the game after each
-        // command (the loops play on while the player types), and what is
-        // heard is printed as its captions.
+        // The console is heard too: the sound follows every frame of a
+        // command (the loops play on while the player types), and what began
+        // during it is printed as its captions.
         fk::audio::AudioSystem::Options soundOptions;
         soundOptions.captionsKey = std::string(fk::keys::captions);
         soundOptions.volumeKey = std::string(fk::keys::soundVolume);
         soundOptions.mutedKey = std::string(fk::keys::soundMuted);
         fk::audio::AudioSystem sound(engine, soundOptions);
-        fk::runConsole(engine, std::cin, std::cout, [&](std::ostream& out) {
-            sound.update();
-            for (const auto& caption : sound.captions()) out << "  heard: " << caption.text << "\n";
-        });
+        fk::runConsoleHeard(engine, std::cin, std::cout, sound);
         engine.quit();
         return 0;
     }

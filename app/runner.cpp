@@ -234,7 +234,7 @@ bool ScriptRunner::execute(Line& line) {
         if (!needs(2, "frames N")) return false;
         if (!parseInt(line[1], frames) || frames < 0) return stop(n, "frames needs a whole number of 0 or more");
         if (checking_) return true;
-        engine_.stepFrames(static_cast<int>(std::min<int64_t>(frames, INT32_MAX)));
+        engine_.stepFrames(static_cast<int>(std::min<int64_t>(frames, INT32_MAX)), frameHook_);
         return true;
     }
     if (command == "wait") {
@@ -242,7 +242,7 @@ bool ScriptRunner::execute(Line& line) {
         if (!needs(2, "wait S")) return false;
         if (!parseFloat(line[1], seconds) || seconds < 0) return stop(n, "wait needs a number of seconds of 0 or more");
         if (checking_) return true;
-        engine_.stepSeconds(seconds);
+        engine_.stepSeconds(seconds, frameHook_);
         return true;
     }
     if (command == "seed") {

@@ -76,6 +76,10 @@ public:
     using ScreenshotHook = std::function<bool(const std::string& name, std::string& error)>;
     void setScreenshotHook(ScreenshotHook hook) { screenshot_ = std::move(hook); }
 
+    // Runs after every frame that `frames` and `wait` play (the console's
+    // sound follows the game frame by frame through it).
+    void setFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
+
     int passed() const { return passed_; }
     int failed() const { return failed_; }
     // The error that stopped the run, if one did.
@@ -106,6 +110,7 @@ private:
     std::string error_;
     bool checking_ = false;
     ScreenshotHook screenshot_;
+    std::function<void()> frameHook_;
 };
 
 }  // namespace fk

@@ -77,10 +77,7 @@ int main(int argc, char** argv) {
         fk::Engine engine(options);
         // Heard after each command, and what is heard printed as its captions.
         fk::audio::AudioSystem sound(engine, fk::playerSound());
-        fk::runConsole(engine, std::cin, std::cout, [&](std::ostream& out) {
-            sound.update();
-            for (const auto& caption : sound.captions()) out << "  heard: " << caption.text << "\n";
-        });
+        fk::runConsoleHeard(engine, std::cin, std::cout, sound);
         engine.quit();
         return 0;
     }

@@ -50,6 +50,7 @@ AudioSystem::AudioSystem(Engine& engine, Options options) : engine_(engine), opt
     openOutput();
     buffers_.assign(bank_.clips().size(), 0);
     made_.assign(bank_.clips().size(), false);
+    started_.reserve(maxVoices);
     refreshLanguage();
 }
 
@@ -299,6 +300,7 @@ void AudioSystem::update() {
     prepareScene();
     followListener();
     refreshLanguage();
+    started_.clear();
     for (Voice& v : voices_) v.seen = false;
     const bool frozen = engine_.timeScale() <= 0;
     const float dt = engine_.unscaledDeltaTime();
@@ -473,6 +475,7 @@ void AudioSystem::showCaption(uint64_t component, int clip, int side) {
         slot = &*std::max_element(captionSlots_.begin(), captionSlots_.end(),
                                   [](const Caption& a, const Caption& b) { return a.age < b.age; });
     *slot = Caption{text, component, clip, 0, life};
+    started_.push_back(*text);
 }
 
 void AudioSystem::moveCaption(uint64_t component, int side) {

@@ -80,6 +80,10 @@ public:
 
     // The captions to draw, oldest first; valid until the next update.
     std::span<const CaptionLine> captions() const { return {lines_.data(), lineCount_}; }
+    // The captions of the sounds that started in the last update, in the
+    // order they started (also those that gave way at once to newer ones):
+    // what a listener following every frame heard begin.
+    std::span<const std::string_view> startedCaptions() const { return started_; }
 
     // Loopback only: mixes the next frames into `interleaved` (left, right
     // pairs of floats). False without a loopback device.
@@ -163,6 +167,7 @@ private:
     std::array<Caption, maxCaptions> captionSlots_{};
     std::array<CaptionLine, maxCaptions> lines_{};
     std::size_t lineCount_ = 0;
+    std::vector<std::string_view> started_;  // this update's, pointing into captionTexts_
     std::vector<std::string> captionTexts_;  // [clip * sides + side], current language
     std::string language_ = "\x01";          // none read yet
     std::vector<std::string> unknownClips_;  // reported once each

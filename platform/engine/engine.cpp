@@ -368,13 +368,19 @@ void Engine::step(float frameTime) {
     }
 }
 
-void Engine::stepFrames(int frames) {
-    for (int i = 0; i < frames && !quitRequested_; ++i) step();
+void Engine::stepFrames(int frames, const std::function<void()>& afterEachFrame) {
+    for (int i = 0; i < frames && !quitRequested_; ++i) {
+        step();
+        if (afterEachFrame) afterEachFrame();
+    }
 }
 
-void Engine::stepSeconds(double seconds) {
+void Engine::stepSeconds(double seconds, const std::function<void()>& afterEachFrame) {
     const double end = unscaledTime_ + seconds;
-    while (unscaledTime_ + timeTolerance < end && !quitRequested_) step();
+    while (unscaledTime_ + timeTolerance < end && !quitRequested_) {
+        step();
+        if (afterEachFrame) afterEachFrame();
+    }
 }
 
 void Engine::setScreenSize(int width, int height) {

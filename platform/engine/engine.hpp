@@ -165,9 +165,11 @@ public:
     void step();
     // One frame of `frameTime` unscaled seconds: the window's real frame time.
     void step(float frameTime);
-    void stepFrames(int frames);
+    // Both run `afterEachFrame`, when given, after every frame they play (a
+    // front end following the game frame by frame: the console's sound).
+    void stepFrames(int frames, const std::function<void()>& afterEachFrame = {});
     // Steps whole frames until at least `seconds` of unscaled time have passed.
-    void stepSeconds(double seconds);
+    void stepSeconds(double seconds, const std::function<void()>& afterEachFrame = {});
 
     float timeScale() const { return timeScale_; }
     void setTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
