@@ -4,12 +4,17 @@
     python3 web/serve.py [--port 8080] [--host] [--dir build/web/page]
 
 Binds 127.0.0.1 (this machine only) unless --host is given, which opens it
-to the network so that a phone on the same network can play."""
+to the network so that a phone on the same network can play. A client that
+sends nothing for 10 s is dropped, so idle or half-sent requests cannot hold
+the server; a path with control characters is refused; nothing outside the
+page folder is served, not even through a link inside it."""
 import argparse
 import functools
 import http.server
+import os
 import socket
 import sys
+import urllib.parse
 
 TYPES = {
     ".html": "text/html; charset=utf-8",
@@ -23,8 +28,45 @@ TYPES = {
 }
 
 
+IDLE_SECONDS = 10  # a client silent this long is dropped
+
+
+def has_control_characters(text):
+    return any(ord(c) < 0x20 or ord(c) == 0x7F for c in text)
+
+
 class PageHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **TYPES}
+
+    def setup(self):
+        self.timeout = self.server.idle_seconds  # applied to the socket by the base setup
+        super().setup()
+
+    def parse_request(self):
+        if not super().parse_request():
+            return False
+        # NUL and other control characters, raw or %-encoded, name no file.
+        if has_control_characters(self.path) or has_control_characters(urllib.parse.unquote(self.path)):
+            self.send_error(400, "Control characters in the path")
+            return False
+        return True
+
+    def translate_path(self, path):
+        # The file the path names, when it lies inside the page folder once
+        # every link is resolved; else a name that is never there.
+        local = super().translate_path(path)
+        root = os.path.realpath(self.directory)
+        real = os.path.realpath(local)
+        if real != root and not real.startswith(root + os.sep):
+            return os.path.join(root, "\0outside")  # os.stat refuses it: 404
+        return local
+
+    def send_head(self):
+        try:
+            return super().send_head()
+        except ValueError:  # a name the file system refuses
+            self.send_error(404, "File not found")
+            return None
 
     def end_headers(self):
         # The offline cache decides what is kept; the browser asks each time.
@@ -39,6 +81,21 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, format, *args):
         if not self.server.quiet:
             super().log_message(format, *args)
+
+
+class PageServer(http.server.ThreadingHTTPServer):
+    request_queue_size = 256  # the listen backlog: a burst of phones and page loads
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # One line per error, never a traceback. A client that went away is
+        # its own business: said only when not --quiet.
+        error = sys.exc_info()[1]
+        dropped = isinstance(error, (ConnectionError, TimeoutError, socket.timeout))
+        if dropped and self.quiet:
+            return
+        name = type(error).__name__ if error else "error"
+        print(f"{client_address[0]}:{client_address[1]}: {name}: {error}", file=sys.stderr, flush=True)
 
 
 def addresses():
@@ -65,16 +122,18 @@ def main():
     parser.add_argument("--host", action="store_true", help="listen on the network, not only on this machine")
     parser.add_argument("--dir", default="build/web/page", help="the page folder")
     parser.add_argument("--quiet", action="store_true", help="do not log each request")
+    parser.add_argument("--idle-seconds", type=float, default=IDLE_SECONDS, help=argparse.SUPPRESS)
     args = parser.parse_args()
 
     handler = functools.partial(PageHandler, directory=args.dir)
     bind = "0.0.0.0" if args.host else "127.0.0.1"
     try:
-        server = http.server.ThreadingHTTPServer((bind, args.port), handler)
+        server = PageServer((bind, args.port), handler)
     except OSError as e:
         print(f"cannot listen on {bind}:{args.port}: {e.strerror}", file=sys.stderr)
         return 1
     server.quiet = args.quiet
+    server.idle_seconds = args.idle_seconds
     port = server.server_address[1]
     print(f"Five Keys is served on http://127.0.0.1:{port}/", flush=True)
     if args.host:
