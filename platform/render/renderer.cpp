@@ -196,10 +196,21 @@ struct Renderer::Impl {
     std::unordered_map<std::string, GLuint> spriteTextures;  // world sprites, one texture each
     std::unordered_map<std::string, std::vector<AtlasSlot>> atlasSlots;  // interface pictures
     GLuint atlasTexture = 0, fontTexture = 0;
-    int shelfX = 0, shelfY = 0, shelfHeight = 0;
+    // Shelves of the atlas, each as tall as the first picture laid on it;
+    // pictures go on the lowest shelf that fits them without much waste.
+    struct Shelf {
+        int y, height, x;
+    };
+    std::vector<Shelf> shelves;
+    int nextShelfY = 0;
+    int atlasFloor = 0;  // below it the fixed cells, never cleared
+    bool atlasOverflow = false;  // a picture found no room while this frame's interface was built
+    bool atlasLastTry = false;   // the atlas was just cleared: what finds no room now never will
+    int plainPictures = 0;       // pictures drawn as plain rectangles this frame
     AtlasSlot whiteSlot{}, discSlot{}, ringSlot{};
     std::optional<FontAtlas> font;
     std::unordered_set<std::string> reported;
+    std::vector<std::string> reportLines;  // in the order they were made
 
     // Records keyed by the scene's components.
     std::unordered_map<uint64_t, AnimationRecord> animations;
@@ -251,6 +262,8 @@ struct Renderer::Impl {
     GLuint spriteTexture(const Sprite& sprite);
     AtlasSlot atlasSlot(const std::string& name, float width, float height);
     bool place(int width, int height, AtlasSlot& slot, const uint8_t* rgba);
+    void clearAtlas();
+    void buildInterface(Engine& engine, int width, int height);
 
     void gather(Engine& engine, Camera& camera, float aspect);
     template <class Chosen> void batchDraws(std::vector<Batch>& into, Chosen chosen);
@@ -468,6 +481,8 @@ bool Renderer::Impl::build(std::string& error) {
         }
     place(discSize, discSize, discSlot, disc.data());
     place(discSize, discSize, ringSlot, ring.data());
+    for (const Shelf& shelf : shelves) atlasFloor = std::max(atlasFloor, shelf.y + shelf.height + 2);
+    clearAtlas();
 
     font = FontAtlas::bake(48);
     if (font) {
@@ -536,7 +551,9 @@ int Renderer::Impl::litProgramFor(const MaterialParams& params) const {
 }
 
 void Renderer::Impl::reportOnce(const std::string& what) {
-    if (reported.insert(what).second) std::fprintf(stderr, "render: %s\n", what.c_str());
+    if (!reported.insert(what).second) return;
+    std::fprintf(stderr, "render: %s\n", what.c_str());
+    reportLines.push_back(what);
 }
 
 int Renderer::Impl::meshIndex(const std::string& name) {
@@ -678,24 +695,40 @@ GLuint Renderer::Impl::spriteTexture(const Sprite& s) {
     return texture;
 }
 
-// Shelf packing: pictures are laid in rows of the atlas, left to right.
+// Shelf packing: pictures are laid in rows of the atlas, left to right, each
+// on the shelf of its own height (a small icon does not take a row as tall
+// as a backdrop).
 bool Renderer::Impl::place(int width, int height, AtlasSlot& slot, const uint8_t* rgba) {
     constexpr int pad = 2;
-    if (shelfX + width + pad > atlasSize) {
-        shelfX = 0;
-        shelfY += shelfHeight + pad;
-        shelfHeight = 0;
+    if (width + pad > atlasSize || height + pad > atlasSize) return false;
+    Shelf* chosen = nullptr;
+    for (Shelf& shelf : shelves) {
+        if (shelf.height < height || shelf.height > height + height / 4 + 4) continue;
+        if (shelf.x + width + pad > atlasSize) continue;
+        if (!chosen || shelf.height < chosen->height) chosen = &shelf;
     }
-    if (shelfY + height + pad > atlasSize || width + pad > atlasSize) return false;
+    if (!chosen) {
+        if (nextShelfY + height + pad > atlasSize) return false;
+        shelves.push_back({nextShelfY, height, 0});
+        nextShelfY += height + pad;
+        chosen = &shelves.back();
+    }
     glBindTexture(GL_TEXTURE_2D, atlasTexture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, shelfX, shelfY, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, chosen->x, chosen->y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     const float inset = 0.5f;  // sample inside the cell's edge pixels
-    slot = {(shelfX + inset) / atlasSize, (shelfY + inset) / atlasSize, (shelfX + width - inset) / atlasSize,
-            (shelfY + height - inset) / atlasSize, 0};
-    shelfX += width + pad;
-    shelfHeight = std::max(shelfHeight, height);
+    slot = {(chosen->x + inset) / atlasSize, (chosen->y + inset) / atlasSize, (chosen->x + width - inset) / atlasSize,
+            (chosen->y + height - inset) / atlasSize, 0};
+    chosen->x += width + pad;
     return true;
+}
+
+// Lets every picture go but the fixed cells: the ones still shown are drawn
+// again as they are asked for.
+void Renderer::Impl::clearAtlas() {
+    shelves.clear();
+    nextShelfY = atlasFloor;
+    atlasSlots.clear();
 }
 
 // A picture drawn at the size and shape it shows at: the same sprite on
@@ -706,7 +739,10 @@ AtlasSlot Renderer::Impl::atlasSlot(const std::string& name, float width, float 
     const int bucket = static_cast<int>(std::lround(std::log2(aspect) * 4));
     auto& slots = atlasSlots[name];
     for (const AtlasSlot& s : slots)
-        if (s.aspectBucket == bucket) return s;
+        if (s.aspectBucket == bucket) {
+            if (s.u0 == whiteSlot.u0 && s.v0 == whiteSlot.v0) ++plainPictures;
+            return s;
+        }
     const float shown = std::exp2(bucket / 4.0f);
     int ph = std::clamp(static_cast<int>(height * 0.75f), 24, 384);
     int pw = static_cast<int>(std::lround(ph * shown));
@@ -717,12 +753,21 @@ AtlasSlot Renderer::Impl::atlasSlot(const std::string& name, float width, float 
     AtlasSlot slot = whiteSlot;
     if (std::optional<render::Image> picture = drawSprite(name, pw, ph)) {
         if (!place(picture->width, picture->height, slot, picture->rgba.data())) {
+            // Full of what earlier screens showed: the frame is built again
+            // on a cleared atlas. Only what one screen alone cannot hold is
+            // a fault, and stays plain.
+            if (!atlasLastTry) {
+                atlasOverflow = true;
+                ++plainPictures;
+                return whiteSlot;
+            }
             reportOnce("the interface atlas is full; \"" + name + "\" shows as a plain rectangle");
             slot = whiteSlot;
         }
     } else {
         reportOnce("no sprite is named \"" + name + "\"");
     }
+    if (slot.u0 == whiteSlot.u0 && slot.v0 == whiteSlot.v0) ++plainPictures;
     slot.aspectBucket = bucket;
     slots.push_back(slot);
     return slot;
@@ -1403,7 +1448,8 @@ void Renderer::Impl::uiNode(Engine& engine, GameObject& object, const CanvasLayo
     for (GameObject* child : object.children()) uiNode(engine, *child, layout, greyed, false);
 }
 
-void Renderer::Impl::drawInterface(Engine& engine, int width, int height) {
+// The interface of a frame as vertices: every shown canvas, the captions.
+void Renderer::Impl::buildInterface(Engine& engine, int width, int height) {
     ui.clear();
     const CanvasLayout layout{static_cast<float>(width), static_cast<float>(height)};
     canvases.clear();
@@ -1450,7 +1496,20 @@ void Renderer::Impl::drawInterface(Engine& engine, int width, int height) {
     if (panelOver) drawCaptions();
     for (GameObject* canvas : canvases) uiNode(engine, *canvas, layout, false, true);
     if (!panelOver) drawCaptions();
+}
 
+void Renderer::Impl::drawInterface(Engine& engine, int width, int height) {
+    atlasOverflow = false;
+    atlasLastTry = false;
+    plainPictures = 0;
+    buildInterface(engine, width, height);
+    if (atlasOverflow) {
+        clearAtlas();
+        atlasOverflow = false;
+        atlasLastTry = true;
+        plainPictures = 0;
+        buildInterface(engine, width, height);
+    }
     if (ui.empty()) return;
 
     glDisable(GL_DEPTH_TEST);
@@ -1522,9 +1581,12 @@ void Renderer::draw(Engine& engine, int width, int height) {
 
     stats_.drawCalls = r.drawCalls;
     stats_.triangles = r.triangles;
+    stats_.plainPictures = engine.hasScene() && interface_ ? r.plainPictures : 0;
     stats_.submitMicros =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count();
 }
+
+const std::vector<std::string>& Renderer::reports() const { return impl_->reportLines; }
 
 void Renderer::readPixels(int width, int height, std::vector<uint8_t>& rgba) const {
     rgba.resize(static_cast<std::size_t>(width) * height * 4);

@@ -39,6 +39,7 @@ struct FrameStats {
     int drawCalls = 0;
     int64_t triangles = 0;
     double submitMicros = 0;  // CPU time of draw(), the GPU not waited for
+    int plainPictures = 0;    // interface pictures drawn as plain rectangles (none drawn, no room)
 };
 
 class Renderer {
@@ -65,6 +66,8 @@ public:
     void setInterface(bool on) { interface_ = on; }
 
     const FrameStats& stats() const { return stats_; }
+    // Everything the renderer has reported (also on stderr), each once.
+    const std::vector<std::string>& reports() const;
 
     // The pixels of the target, RGBA, rows from the top.
     void readPixels(int width, int height, std::vector<uint8_t>& rgba) const;

@@ -414,5 +414,34 @@ TEST_F(Screens, ResizedWindowKeepsEveryButtonInside) {
     }
 }
 
+// One run of the window through every scene and panel a player can open:
+// each picture drawn as it should be (no picture left a plain rectangle for
+// want of room, no sprite missing) and nothing for the renderer to report.
+TEST_F(Screens, ATourOfEveryScreenDrawsEveryPicture) {
+    const std::size_t reportedBefore = front_->renderer().reports().size();
+    std::vector<std::string> faults;
+    runner_->setScreenshotHook([&](const std::string& name, std::string& error) {
+        const bool ok = front_->screenshot(*engine_, name, error);
+        pictures_[name] = front_->lastPicture();
+        if (int plain = front_->renderer().stats().plainPictures; plain > 0)
+            faults.push_back(name + ": " + std::to_string(plain) + " pictures drawn as plain rectangles");
+        return ok;
+    });
+    play("tour");
+    // The drive's end, as the finish line opens it.
+    GameObject* complete = nullptr;
+    for (const auto& object : engine_->scene().objects())
+        if (object->name() == "Complete") complete = object.get();
+    ASSERT_NE(complete, nullptr);
+    complete->setActive(true);
+    shot("tour_drive_complete");
+    if (int plain = front_->renderer().stats().plainPictures; plain > 0)
+        faults.push_back("tour_drive_complete: " + std::to_string(plain) + " pictures drawn as plain rectangles");
+    const auto& reports = front_->renderer().reports();
+    for (std::size_t i = reportedBefore; i < reports.size(); ++i) faults.push_back("render: " + reports[i]);
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
+    EXPECT_GE(pictures_.size(), 30u);
+}
+
 }  // namespace
 }  // namespace fk
