@@ -7,6 +7,7 @@
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/reflection.hpp"
+#include "platform/kits/enemy.hpp"
 #include "state/keys.hpp"
 #include "state/scenes.hpp"
 
@@ -89,6 +90,7 @@ void raycastscript::describe(TypeBuilder<raycastscript>& t) {
     t.field("B5", &raycastscript::B5);
     t.field("Afalse", &raycastscript::Afalse);
     t.field("Hammeranimation", &raycastscript::Hammeranimation);
+    t.field("lockNoiseReach", &raycastscript::lockNoiseReach);
     t.field("scredriveranimation", &raycastscript::scredriveranimation);
     t.field("Name", &raycastscript::Name);
     t.handler("openbox", &raycastscript::openbox);
@@ -320,6 +322,7 @@ Sequence raycastscript::delay2() {
     if (GameObject* part = engine().findWithTag("Lockpart2")) {
         if (auto* body = part->getComponent<Rigidbody>()) body->useGravity = true;
         playSoundOn(part);  // iron on the boards
+        Enemy::noise(engine(), part->position(), lockNoiseReach);
     }
     co_await wait(1);
     if (GameObject* padlock = engine().findWithTag("Lock")) padlock->setActive(false);
@@ -333,6 +336,7 @@ Sequence raycastscript::delay3() {
     if (GameObject* screwLock = engine().findWithTag("ScrewLock")) {
         if (auto* body = screwLock->getComponent<Rigidbody>()) body->useGravity = true;
         playSoundOn(screwLock);
+        Enemy::noise(engine(), screwLock->position(), lockNoiseReach);
     }
     co_await wait(1);
     if (GameObject* screwLock = engine().findWithTag("ScrewLock")) screwLock->setActive(false);

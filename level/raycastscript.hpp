@@ -53,6 +53,8 @@ public:
     bool B5 = false;
     bool Afalse = false;  // a key or the treasure box has been in view
     Ref<GameObject> Hammeranimation;
+    // How far along the house the monster hears a lock fall, in metres.
+    float lockNoiseReach = 14;
     Ref<GameObject> scredriveranimation;
     int32_t Name = 0;  // build index of the level scene
 

@@ -22,6 +22,9 @@ inline constexpr std::string_view SelectedTruck = "SelectedTruck";
 inline constexpr std::string_view captions = "captions";        // 1 on, 0 off
 inline constexpr std::string_view soundVolume = "soundVolume";  // 0 ... 100 per cent
 inline constexpr std::string_view soundMuted = "soundMuted";    // 1 muted
+// How hard the monster hunts, chosen on the settings panel and before a new
+// game: "Easy", "Normal" or "Hard"; absent or anything else reads Normal.
+inline constexpr std::string_view difficulty = "difficulty";
 // The flashlight's spare batteries, an entry of the interaction kit.
 inline constexpr std::string_view batteries = "keyBatteriesNum";
 
@@ -44,5 +47,8 @@ inline constexpr std::string_view Pick = "Pick";
 inline constexpr std::string_view Null = "Null";
 inline constexpr std::string_view Broke = "Broke";
 inline constexpr std::string_view Find = "Find";
+inline constexpr std::string_view Easy = "Easy";
+inline constexpr std::string_view Normal = "Normal";
+inline constexpr std::string_view Hard = "Hard";
 
 }  // namespace fk::values

@@ -1,6 +1,7 @@
 #include "platform/kits/enemy.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
@@ -14,6 +15,8 @@ constexpr Vec3 up{0, 1, 0};
 constexpr float repathDistance = 0.5f;
 // After finding no way (every door shut), the enemy tries again this much later.
 constexpr float retryDelay = 0.5f;
+// A player moving slower than this (metres a second) makes no footsteps.
+constexpr float silentSpeed = 0.3f;
 
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
 
@@ -32,7 +35,12 @@ void Enemy::describe(TypeBuilder<Enemy>& t) {
     t.field("strafeSpeed", &Enemy::strafeSpeed);
     t.field("turnSpeed", &Enemy::turnSpeed);
     t.field("sightDistance", &Enemy::sightDistance);
+    t.field("darkSightDistance", &Enemy::darkSightDistance);
+    t.field("fieldOfView", &Enemy::fieldOfView);
+    t.field("flashlight", &Enemy::flashlight);
     t.field("hearingDistance", &Enemy::hearingDistance);
+    t.field("stillHearingDistance", &Enemy::stillHearingDistance);
+    t.field("noiseHearing", &Enemy::noiseHearing);
     t.field("strafeDistance", &Enemy::strafeDistance);
     t.field("sidewaysStrafe", &Enemy::sidewaysStrafe);
     t.field("minStrafeSwapTime", &Enemy::minStrafeSwapTime);
@@ -78,8 +86,15 @@ void Enemy::update() {
     GameObject* target = engine().findWithTag("Player");
     ignore_[0] = &gameObject();
     ignore_[1] = target;
-    sense(target);
+    sense(target, dt);
     if (knows_ && routine_ != Routine::Chase) startChase();
+    if (noiseHeard_ && !knows_) {
+        // Goes to look where the noise came from.
+        lastKnown_ = noiseAt_;
+        if (routine_ != Routine::Chase) startChase();
+        lostTimer_ = 0;
+    }
+    noiseHeard_ = false;
     switch (routine_) {
         case Routine::Patrol: stepPatrol(dt); break;
         case Routine::Idle: stepIdle(dt); break;
@@ -87,24 +102,60 @@ void Enemy::update() {
     }
 }
 
-void Enemy::sense(GameObject* target) {
-    knows_ = sees_ = false;
-    if (!target) return;
+void Enemy::noise(Engine& engine, Vec3 at, float reach) {
+    engine.scene().forEachEnabled<Enemy>([&](Enemy& enemy) {
+        const GameObject* const self[1] = {&enemy.gameObject()};
+        const Vec3 here = enemy.gameObject().position();
+        const float heard = reach * enemy.noiseHearing;
+        if (groundDistance(at, here) > heard) return;
+        WaypointGraph* g = enemy.graph.get();
+        if (g && g->soundDistance(at, here, self) > heard) return;
+        enemy.noiseHeard_ = true;
+        enemy.noiseAt_ = at;
+    });
+}
+
+bool Enemy::canSee(const GameObject& target) {
     const GameObject& self = gameObject();
-    const Vec3 to = flat(target->position() - self.position());
+    const Vec3 to = flat(target.position() - self.position());
     const float d = length(to);
-    if (d <= sightDistance) {
-        if (d < 1e-4f) {
-            sees_ = true;
-        } else {
-            // Level at eye height: the house has one floor.
-            const Ray ray{self.position() + up * eyeHeight, to / d};
-            const GameObject* const self_[1] = {&self};
-            const auto hit = engine().raycast(ray, d, self_);
-            sees_ = !hit || isWithin(hit->object, *target);
-        }
+    if (d < 1e-4f) return true;
+    const bool lit = !flashlight || flashlight->activeInHierarchy();
+    const float sight = lit || darkSightDistance < 0 ? sightDistance : darkSightDistance;
+    if (d > sight) return false;
+    if (fieldOfView < 360) {
+        const Vec3 facing = flat(self.forward());
+        const float f = length(facing);
+        const float cosine = f > 1e-6f ? dot(facing / f, to / d) : 1.0f;
+        if (cosine < std::cos(fieldOfView * 0.5f * 3.14159265f / 180.0f)) return false;
     }
-    knows_ = sees_ || d <= hearingDistance;
+    // Level at eye height: the house has one floor.
+    const Ray ray{self.position() + up * eyeHeight, to / d};
+    const GameObject* const self_[1] = {&self};
+    const auto hit = engine().raycast(ray, d, self_);
+    return !hit || isWithin(hit->object, target);
+}
+
+bool Enemy::hears(const GameObject& target, float reach) {
+    if (reach <= 0) return false;
+    const Vec3 here = gameObject().position(), there = target.position();
+    if (groundDistance(here, there) > reach) return false;
+    WaypointGraph* g = graph.get();
+    return !g || g->nodeCount() == 0 || g->soundDistance(here, there, ignore_) <= reach;
+}
+
+void Enemy::sense(GameObject* target, float dt) {
+    knows_ = sees_ = false;
+    if (!target) {
+        targetSeenBefore_ = false;
+        return;
+    }
+    const bool moving = targetSeenBefore_ && groundDistance(target->position(), targetWas_) > silentSpeed * dt;
+    targetWas_ = target->position();
+    targetSeenBefore_ = true;
+    sees_ = canSee(*target);
+    const float still = stillHearingDistance < 0 ? hearingDistance : stillHearingDistance;
+    knows_ = sees_ || hears(*target, moving ? std::max(hearingDistance, still) : still);
 }
 
 // ---- the routines ---------------------------------------------------------------------

@@ -46,8 +46,13 @@ public:
     float chaseSpeed = 3.5f;
     float strafeSpeed = 1.5f;
     float turnSpeed = 360;               // degrees a second
-    float sightDistance = 15;            // seen within this, in a clear line
-    float hearingDistance = 4;           // heard within this, through walls
+    float sightDistance = 15;            // seen within this, in a clear line, by the lit flashlight
+    float darkSightDistance = -1;        // a player in the dark is seen within this; below 0: sightDistance
+    float fieldOfView = 360;             // degrees, the whole angle it sees across
+    Ref<GameObject> flashlight;          // the player's light: lit while live; empty: always lit
+    float hearingDistance = 4;           // footsteps heard within this, along the house's ways
+    float stillHearingDistance = -1;     // a player standing still, within this; below 0: hearingDistance
+    float noiseHearing = 1;              // a loud noise is heard this many times its own reach
     float strafeDistance = 2;            // circles the player inside this
     bool sidewaysStrafe = false;         // the sideways-strafe switch
     float minStrafeSwapTime = 2;
@@ -78,11 +83,22 @@ public:
     // and a new countdown between the minimum and the maximum swap time.
     void swapStrafeSide();
 
+    // A loud noise at `at` (a door, a hammer blow, a falling lock) that
+    // carries `reach` metres along the house's ways: every live enemy that
+    // hears it goes there to look, unless it already knows where the player is.
+    static void noise(Engine& engine, Vec3 at, float reach);
+
+    // Whether the player could be seen from here now: within the sight
+    // distance for the flashlight's state, inside the field of view, in a
+    // clear line (walls and shut doors block it).
+    bool canSee(const GameObject& target);
+
     void start() override;
     void update() override;
 
 private:
-    void sense(GameObject* target);
+    void sense(GameObject* target, float dt);
+    bool hears(const GameObject& target, float reach);
     void startPatrol();
     void startIdle();
     void startChase();
@@ -106,6 +122,10 @@ private:
     bool knows_ = false;
     bool sees_ = false;
     Vec3 lastKnown_{};
+    Vec3 targetWas_{};
+    bool targetSeenBefore_ = false;
+    bool noiseHeard_ = false;
+    Vec3 noiseAt_{};
 
     // The way being walked: waypoints of the graph, then the point itself.
     std::vector<int> path_;

@@ -4,6 +4,7 @@
 
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/kits/enemy.hpp"
 #include "platform/kits/interaction_kit.hpp"
 #include "platform/engine/reflection.hpp"
 #include "platform/kits/touch_controls.hpp"
@@ -16,6 +17,7 @@ void Door::describe(TypeBuilder<Door>& t) {
     t.field("hinge", &Door::hinge);
     t.field("openAngle", &Door::openAngle);
     t.field("turnTime", &Door::turnTime);
+    t.field("noiseReach", &Door::noiseReach);
     t.handler("OpenDoor", &Door::OpenDoor);
 }
 
@@ -29,6 +31,7 @@ void Door::awake() { closedAngles_ = hingeObject().localEulerAngles(); }
 void Door::OpenDoor() {
     open_ = !open_;
     playSoundOn(&gameObject());  // the hinge creaks both ways
+    Enemy::noise(engine(), gameObject().position(), noiseReach);
     const Vec3 target = open_ ? closedAngles_ + Vec3{0, openAngle, 0} : closedAngles_;
     engine().tweens().rotateLocal(hingeObject(), target, turnTime);
 }

@@ -29,6 +29,7 @@ public:
     Ref<GameObject> hinge;  // the door's own object when left empty
     float openAngle = 90;   // degrees
     float turnTime = 1;     // seconds
+    float noiseReach = 6;   // metres along the house's ways at which the monster hears it
 
     void awake() override;
     void OpenDoor();

@@ -147,7 +147,22 @@ bool WaypointGraph::findPath(int from, int to, std::vector<int>& path) {
     const int n = nodeCount();
     if (from < 0 || to < 0 || from >= n || to >= n) return false;
     path.reserve(nodes_.size());
+    if (!search(from, to, false)) return false;
+    for (int v = to; v != -1; v = cameFrom_[static_cast<std::size_t>(v)]) path.push_back(v);
+    std::reverse(path.begin(), path.end());
+    return true;
+}
 
+float WaypointGraph::soundDistance(Vec3 a, Vec3 b, std::span<const GameObject* const> ignore) {
+    constexpr float none = std::numeric_limits<float>::infinity();
+    if (clearLine(a, b, ignore)) return groundDistance(a, b);
+    const int from = nearestReachable(a, ignore), to = nearestReachable(b, ignore);
+    if (from < 0 || to < 0 || !search(from, to, true)) return none;
+    return groundDistance(a, position(from)) + cost_[static_cast<std::size_t>(to)] + groundDistance(position(to), b);
+}
+
+bool WaypointGraph::search(int from, int to, bool throughShutDoors) {
+    const int n = nodeCount();
     // A* with the straight-line distance, which never overestimates a walk.
     const Vec3 goal = position(to);
     std::fill(cost_.begin(), cost_.end(), std::numeric_limits<float>::infinity());
@@ -169,7 +184,7 @@ bool WaypointGraph::findPath(int from, int to, std::vector<int>& path) {
                                        : static_cast<uint32_t>(edges_.size());
         for (uint32_t e = nodes_[static_cast<std::size_t>(u)].firstEdge; e < end; ++e) {
             const Edge& edge = edges_[e];
-            if (done_[static_cast<std::size_t>(edge.to)] || !edgeOpen(u, edge)) continue;
+            if (done_[static_cast<std::size_t>(edge.to)] || (!throughShutDoors && !edgeOpen(u, edge))) continue;
             const float c = cost_[static_cast<std::size_t>(u)] + edge.length;
             if (c >= cost_[static_cast<std::size_t>(edge.to)]) continue;
             cost_[static_cast<std::size_t>(edge.to)] = c;
@@ -178,10 +193,7 @@ bool WaypointGraph::findPath(int from, int to, std::vector<int>& path) {
             std::push_heap(open_.begin(), open_.end(), cheaper);
         }
     }
-    if (!done_[static_cast<std::size_t>(to)]) return false;
-    for (int v = to; v != -1; v = cameFrom_[static_cast<std::size_t>(v)]) path.push_back(v);
-    std::reverse(path.begin(), path.end());
-    return true;
+    return done_[static_cast<std::size_t>(to)] != 0;
 }
 
 bool WaypointGraph::clearLine(Vec3 a, Vec3 b, std::span<const GameObject* const> ignore) const {

@@ -71,6 +71,12 @@ public:
     // when no open way exists. Allocates only when `path` is first filled.
     bool findPath(int from, int to, std::vector<int>& path);
 
+    // How far a sound from `a` travels to `b`: straight when nothing solid
+    // stands between them, else along the links from the waypoint nearest
+    // each, shut doors or not (a door muffles, it does not stop a noise).
+    // Infinity when no way joins them.
+    float soundDistance(Vec3 a, Vec3 b, std::span<const GameObject* const> ignore);
+
     // The nearest waypoint that can be walked to from `point` in a straight
     // line (no solid box in between, passing through the `ignore` objects),
     // or -1.
@@ -92,6 +98,7 @@ private:
         Ref<GameObject> door;
     };
     bool edgeOpen(int from, const Edge& edge) const;
+    bool search(int from, int to, bool throughShutDoors);
 
     std::vector<Node> nodes_;
     std::vector<Edge> edges_;

@@ -135,7 +135,9 @@ TEST_F(EnemyTest, NoticesThePlayerBySightInAClearLineOrByHearingThroughWalls) {
         {"in view, same room", {8, 0, 8}, R"("sightDistance": 15, "hearingDistance": 1)", true},
         {"in view but too far", {8, 0, 8}, R"("sightDistance": 5, "hearingDistance": 1)", false},
         {"behind the wall", {14, 0, 2}, R"("sightDistance": 15, "hearingDistance": 1)", false},
-        {"behind the wall, within hearing", {14, 0, 2}, R"("sightDistance": 15, "hearingDistance": 13)", true},
+        // 12.4 m in a straight line, 16.2 m round by the doorway: heard along the way.
+        {"behind the wall, near as the crow flies", {14, 0, 2}, R"("sightDistance": 15, "hearingDistance": 13)", false},
+        {"behind the wall, within hearing by the doorway", {14, 0, 2}, R"("sightDistance": 15, "hearingDistance": 17)", true},
         {"through the open doorway", {16, 0, 5}, R"("sightDistance": 15, "hearingDistance": 1)", true},
     };
     for (const Case& c : cases) {
@@ -144,6 +146,72 @@ TEST_F(EnemyTest, NoticesThePlayerBySightInAClearLineOrByHearingThroughWalls) {
         game.load(0);
         game->step();
         EXPECT_EQ(enemy(game).routine() == Enemy::Routine::Chase, c.chases);
+    }
+}
+
+// The monster looks along +x, at the doorway, from the middle of the first room.
+TEST_F(EnemyTest, SeesByItsFieldOfViewTheFlashlightsStateAndAClearLineShutDoorsIncluded) {
+    struct Case {
+        const char* what;
+        Vec3 player;
+        float doorAngle;
+        bool lit;
+        bool sees;
+    };
+    const Case cases[] = {
+        {"ahead, lit, near", {8, 0, 5}, 90, true, true},
+        {"ahead, in the dark, near", {6, 0, 5}, 90, false, true},
+        {"ahead through the open door, lit", {15, 0, 5}, 90, true, true},
+        {"ahead through the open door, in the dark", {15, 0, 5}, 90, false, false},
+        {"ahead behind the shut door, lit", {15, 0, 5}, 0, true, false},
+        {"behind its back, lit, near", {2, 0, 5}, 90, true, false},
+    };
+    const char* fields = R"("sightDistance": 12, "darkSightDistance": 3, "fieldOfView": 140, "flashlight": "Light",
+                           "hearingDistance": 0, "stillHearingDistance": 0)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string scene = house(c.player, {4, 0, 5}, fields, c.doorAngle);
+        scene.insert(scene.rfind("]}"), R"(, {"name": "Light", "active": )" + std::string(c.lit ? "true" : "false") + "}");
+        TestGame game({{"s", scene}});
+        game.load(0);
+        game.object("Monster").setRotation(Quat::euler({0, 90, 0}));
+        EXPECT_EQ(enemy(game).canSee(game.object("Player")), c.sees);
+        game->step();
+        EXPECT_EQ(enemy(game).routine() == Enemy::Routine::Chase, c.sees);
+    }
+}
+
+// Footsteps carry, a player standing still makes none; a loud noise carries
+// further, along the way and through a shut door.
+TEST_F(EnemyTest, HearsFootstepsButNotStillnessAndGoesToLookWhereANoiseCameFrom) {
+    const char* fields = R"("sightDistance": 0, "hearingDistance": 9, "stillHearingDistance": 0.5, "roarTime": 0,
+                           "patrol": ["Corner1"], "giveUpTime": 30)";
+    {
+        SCOPED_TRACE("standing still in the other room, then walking");
+        TestGame game({{"s", house({12, 0, 5}, {6, 0, 5}, fields)}});
+        game.load(0);
+        game->stepSeconds(1);
+        EXPECT_NE(enemy(game).routine(), Enemy::Routine::Chase) << "a still player makes no sound";
+        GameObject& player = game.object("Player");
+        for (int i = 0; i < 10; ++i) {
+            player.setPosition(player.position() + Vec3{0, 0, 0.03f});
+            game->step();
+        }
+        EXPECT_EQ(enemy(game).routine(), Enemy::Routine::Chase) << "footsteps within 9 m";
+    }
+    {
+        SCOPED_TRACE("a noise behind a shut door");
+        TestGame game({{"s", house({18, 0, 9}, {2, 0, 2}, fields, 0)}});
+        game.load(0);
+        game->step();
+        Enemy::noise(game.engine(), {5, 0, 5}, 2);  // too far off
+        game->step();
+        EXPECT_NE(enemy(game).routine(), Enemy::Routine::Chase);
+        Enemy::noise(game.engine(), {15, 0, 5}, 20);
+        game->step();
+        EXPECT_EQ(enemy(game).routine(), Enemy::Routine::Chase);
+        EXPECT_FALSE(enemy(game).knowsTarget()) << "it knows where the noise was, not the player";
+        EXPECT_LT(groundDistance(enemy(game).lastKnownPosition(), {15, 0, 5}), 0.01f);
     }
 }
 
