@@ -399,6 +399,9 @@ void heartbeat(Clip& c, Rng& rng, const Recipe&) {
         ring(beat, at(0.002), 190 + 40 * k, 0.40f, 0.035f);
         ring(beat, at(0.002), 410 + 60 * k, 0.30f, 0.025f, 0.5f);
         burst(beat, rng, 0, 0.006f, 0.45f, 1300 + 500 * k, 1.4f, 0.0005f);
+        OnePole drift;  // the driven thump leans to one side; the rest between beats stays at zero
+        drift.cutoff(20);
+        for (float& v : beat.s) v = drift.high(v);
         const int start = at(lub[k]);
         for (int i = 0; i < beat.size(); ++i) c.add(start + i, beat.s[static_cast<std::size_t>(i)] * strength[k]);
     }
@@ -434,10 +437,13 @@ void chasePhrase(Clip& c, Rng& rng, int variant) {
                 env *= decay;
             }
         }
-        // Drums: a deep hit on one and three, a rattle on the off-beats.
-        if (b % 2 == 0) {
-            thump(c, at(t), 52, 0.9f, 0.16f, 0.6f);
-            burst(c, rng, at(t), 0.03f, 0.35f, 180, 1.2f);
+        // Drums: a deep hit on one and three, a rattle on the off-beats; in the
+        // second phrase the hits stumble forward, one and the and of two.
+        const bool hit = variant % 2 ? b % 4 == 0 || b % 4 == 3 : b % 2 == 0;
+        const double hitAt = variant % 2 && b % 4 == 3 ? t - beat / 2 : t;
+        if (hit) {
+            thump(c, at(hitAt), variant % 2 ? 64.0f : 58.0f, 0.9f, 0.16f, 0.6f);
+            burst(c, rng, at(hitAt), 0.03f, 0.35f, 180, 1.2f);
         } else {
             burst(c, rng, at(t + beat / 2), 0.02f, 0.18f, 2400, 2.0f);
         }
