@@ -28,7 +28,7 @@ constexpr float calmHeart = 70, racingHeart = 150;  // beats a minute
 constexpr float heartChange = 40;            // beats a minute a heart can change by in a second
 constexpr float referenceDistance = 1.5f;    // a source is heard at its volume this near
 constexpr float monsterReference = 3.0f;     // the monster is a big thing: heard so from farther
-constexpr float deepestDuck = 18;            // dB the ducking clips sink with the monster close
+constexpr float deepestDuck = 24;            // dB the ducking clips sink with the monster close
 constexpr float duckOnset = -30;             // dB: a monster heard this faintly ducks nothing yet
 constexpr float duckDown = 60, duckUp = 12;  // dB a second: quick under it, slow back
 constexpr const char* sideNames[] = {"", "left", "right", "ahead", "behind"};

@@ -1,7 +1,9 @@
 // What the player hears, measured without a sound card: every clip of the
 // content as made by the synthesizer, and whole scenes mixed by the sound
 // library into memory through its loopback device.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 
@@ -378,6 +380,180 @@ TEST_F(Listening, WithoutADeviceOneLineIsLoggedAndTheGameGoesOn) {
     EXPECT_EQ(game->log().count("sound: no sound device, the game plays silently"), 1u);
     EXPECT_EQ(game->errorCount(), 0);
     ASSERT_EQ(sound.captions().size(), 1u);  // the captions still tell what sounds
+}
+
+// ---- the mix: what matters is heard over the rest -------------------------------
+
+// The sound of a few seconds as the front end would play it, left and right.
+std::vector<float> record(TestGame& game, AudioSystem& sound, double seconds) {
+    const int perFrame = int(std::lround(sound.outputRate() * game->fixedFrameTime()));
+    std::vector<float> buffer(std::size_t(perFrame) * 2), out;
+    for (double t = 0; t < seconds; t += game->fixedFrameTime()) {
+        game->step();
+        sound.update();
+        EXPECT_TRUE(sound.render(buffer));
+        out.insert(out.end(), buffer.begin(), buffer.end());
+    }
+    return out;
+}
+
+std::vector<float> channel(const std::vector<float>& interleaved, int which) {
+    std::vector<float> out;
+    for (std::size_t i = std::size_t(which); i < interleaved.size(); i += 2) out.push_back(interleaved[i]);
+    return out;
+}
+
+// Left over right, in dB, of each 100 ms.
+std::vector<double> sideByWindow(const std::vector<float>& interleaved, int rate) {
+    const std::size_t w = std::size_t(rate / 10);
+    std::vector<double> out;
+    for (std::size_t at = 0; (at + w) * 2 <= interleaved.size(); at += w) {
+        double l = 1e-20, r = 1e-20;
+        for (std::size_t i = at; i < at + w; ++i) {
+            l += double(interleaved[2 * i]) * interleaved[2 * i];
+            r += double(interleaved[2 * i + 1]) * interleaved[2 * i + 1];
+        }
+        out.push_back(10 * std::log10(l / r));
+    }
+    return out;
+}
+
+double levelDb(const std::vector<float>& s) {
+    double sum = 1e-30;
+    for (float v : s) sum += double(v) * v;
+    return 10 * std::log10(sum / double(std::max<std::size_t>(1, s.size())));
+}
+
+// A chase as the houses play it: the chase music and the heart inside the
+// head at full volume, the monster growling at its volume of 0.6 four metres
+// to one side. In most of its 100 ms stretches the monster's side is 6 dB
+// louder than the other; a monster ahead is heard in the middle.
+TEST_F(Listening, InAChaseTheMonstersSideIsHeardOverTheMusic) {
+    const struct {
+        Vec3 at;
+        double side;  // the monster's side: +1 left, -1 right, 0 ahead
+    } cases[] = {{{-4, 0, 0.5f}, 1}, {{4, 0, -0.5f}, -1}, {{0, 0, 4}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
+        TestGame game({{"s", scene({camera(), source("Sound", "chase music", {}), source("Sound1", "heartbeat", {}),
+                                    R"({"name": "vEnemyAI_Mobile", "position": [)" + std::to_string(c.at.x) + ", 0, " +
+                                        std::to_string(c.at.z) + R"(], "components": [
+                                      {"type": "Enemy", "sightDistance": 0, "hearingDistance": 0},
+                                      {"type": "AudioSource", "clip": "growl", "playOnAwake": true, "loop": true, "volume": 0.6}]})"})}});
+        game.load(0);
+        AudioSystem sound(game.engine(), loopback());
+        record(game, sound, 1.0);  // the music ducks within a second
+        const auto heard = record(game, sound, 8.0);
+        const auto sides = sideByWindow(heard, sound.outputRate());
+        int onItsSide = 0, centred = 0;
+        for (double d : sides) {
+            onItsSide += c.side != 0 && d * c.side >= 6;
+            centred += std::fabs(d) < 1.5;
+        }
+        auto sorted = sides;
+        std::sort(sorted.begin(), sorted.end());
+        const double share = double(c.side != 0 ? onItsSide : centred) / double(sides.size());
+        std::printf("monster %s: %.0f %% of 100 ms windows %s; median left over right %.1f dB\n",
+                    c.side > 0 ? "left" : c.side < 0 ? "right" : "ahead", 100 * share,
+                    c.side != 0 ? "6 dB louder on its side" : "within 1.5 dB", sorted[sorted.size() / 2]);
+        EXPECT_GT(share, 0.75);
+        for (int ch : {0, 1}) EXPECT_LT(audio::truePeakDb(channel(heard, ch)), -1.0) << "the limiter";
+    }
+}
+
+// Four shrieks close round the listener over loud music: far past full scale
+// summed, and still under -1 dB true peak.
+TEST_F(Listening, TheLimiterKeepsTheLoudestMixUnderMinusOneDecibel) {
+    auto monster = [](const std::string& name, Vec3 at) {
+        return R"({"name": ")" + name + R"(", "position": [)" + std::to_string(at.x) + ", 0, " + std::to_string(at.z) +
+               R"(], "components": [{"type": "AudioSource", "clip": "shriek 3", "playOnAwake": true, "loop": true, "volume": 4}]})";
+    };
+    TestGame game({{"s", scene({camera(), source("Sound", "chase music", {}, R"(, "volume": 4)"),
+                                monster("A", {-1, 0, 0.5f}), monster("B", {1, 0, 0.5f}), monster("C", {0, 0, 1}),
+                                monster("D", {0, 0, -1})})}});
+    game.load(0);
+    AudioSystem sound(game.engine(), loopback());
+    const auto heard = record(game, sound, 2.0);
+    EXPECT_GT(audio::integratedLoudnessStereo(heard, sound.outputRate()), -10) << "a loud mix";
+    for (int ch : {0, 1}) EXPECT_LT(audio::truePeakDb(channel(heard, ch)), -1.0);
+}
+
+// The music sinks under the monster while it is heard, and comes back once it
+// is gone. Heard on the side away from the monster, where its growl is not.
+TEST_F(Listening, TheMusicDucksUnderTheMonsterAndComesBack) {
+    TestGame game({{"s", scene({camera(), source("Sound", "chase music", {}),
+                                source("Monster", "growl", {-3, 0, 0}, R"(, "volume": 0.6, "playOnAwake": false)")})}});
+    game.load(0);
+    AudioSystem sound(game.engine(), loopback());
+    const double alone = levelDb(channel(record(game, sound, 2.0), 1));
+    game.object("Monster").getComponent<AudioSource>()->play();
+    record(game, sound, 0.5);
+    const double under = levelDb(channel(record(game, sound, 2.0), 1));
+    EXPECT_LT(under, alone - 12);
+    game.object("Monster").getComponent<AudioSource>()->stop();
+    record(game, sound, 2.0);
+    EXPECT_NEAR(levelDb(channel(record(game, sound, 2.0), 1)), alone, 1.5);
+}
+
+// When the monster gives up the chase, its sounds are switched off: the
+// music and the heart die away over a second and a half, not at once. A scene
+// that goes still takes them at once (see above).
+TEST_F(Listening, TheChasesEndFadesTheMusicAndTheHeart) {
+    TestGame game({{"s", scene({camera(), source("Sound", "chase music", {}), source("Sound1", "heartbeat", {})})}});
+    game.load(0);
+    AudioSystem sound(game.engine(), loopback());
+    const double during = levelDb(record(game, sound, 1.0));
+    for (const char* name : {"Sound", "Sound1"}) game.object(name).getComponent<AudioSource>()->enabled = false;
+    const double first = levelDb(record(game, sound, 0.2)), middle = levelDb(record(game, sound, 0.6));
+    const double late = levelDb(record(game, sound, 0.5));
+    EXPECT_GT(first, during - 4) << "dropped at once";
+    EXPECT_LT(middle, first - 3);
+    EXPECT_LT(late, middle - 3);
+    record(game, sound, 0.3);
+    EXPECT_LT(levelDb(record(game, sound, 0.5)), -90) << "and after a second and a half, silent";
+    EXPECT_EQ(sound.voiceCount(), 0);
+}
+
+// The heart: about 70 a minute with the monster as far as it sees (where a
+// chase starts), 140 and more with it three metres off, at the same pitch.
+TEST_F(Listening, TheHeartRacesFromSeventyToOverAHundredAndFortyAtOnePitch) {
+    auto heart = [&](float distance) {
+        TestGame game({{"s", scene({camera(), source("Heart", "heartbeat", {}),
+                                    R"({"name": "Monster", "position": [0, 0, )" + std::to_string(distance) +
+                                        R"(], "components": [{"type": "Enemy", "sightDistance": 12, "hearingDistance": 0}]})"})}});
+        game.load(0);
+        AudioSystem sound(game.engine(), loopback());
+        const auto heard = channel(record(game, sound, 8.0), 0);
+        // The level of each 10 ms; the beat is the lag at which it best repeats.
+        const std::size_t w = std::size_t(sound.outputRate() / 100);
+        std::vector<double> level;
+        for (std::size_t at = 0; at + w <= heard.size(); at += w) {
+            double sum = 0;
+            for (std::size_t i = at; i < at + w; ++i) sum += double(heard[i]) * heard[i];
+            level.push_back(sum);
+        }
+        double best = -1;
+        int period = 0;
+        for (int lag = 30; lag <= 120; ++lag) {
+            double sum = 0;
+            for (std::size_t i = 0; i + std::size_t(lag) < level.size(); ++i) sum += level[i] * level[i + std::size_t(lag)];
+            sum /= double(level.size() - std::size_t(lag));
+            if (sum > best) best = sum, period = lag;
+        }
+        // Its pitch: the mean frequency of its power, from the slope of the wave.
+        double slope = 0, wave = 0;
+        for (std::size_t i = 1; i < heard.size(); ++i) {
+            slope += double(heard[i] - heard[i - 1]) * (heard[i] - heard[i - 1]);
+            wave += double(heard[i]) * heard[i];
+        }
+        return std::pair{6000.0 / period, std::sqrt(slope / wave) * sound.outputRate() / (2 * M_PI)};
+    };
+    const auto [calm, calmPitch] = heart(12);
+    const auto [racing, racingPitch] = heart(3);
+    std::printf("heart: %.0f a minute at 12 m, %.0f at 3 m; pitch %.0f Hz and %.0f Hz\n", calm, racing, calmPitch, racingPitch);
+    EXPECT_NEAR(calm, 70, 6);
+    EXPECT_GE(racing, 140);
+    EXPECT_NEAR(racingPitch / calmPitch, 1.0, 0.1);
 }
 
 // ---- captions ------------------------------------------------------------------
