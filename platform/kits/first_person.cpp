@@ -25,6 +25,9 @@ void FirstPersonController::describe(TypeBuilder<FirstPersonController>& t) {
     t.field("height", &FirstPersonController::height);
     t.field("stepHeight", &FirstPersonController::stepHeight);
     t.field("pitchLimit", &FirstPersonController::pitchLimit);
+    t.field("carried", &FirstPersonController::carried);
+    t.field("sway", &FirstPersonController::sway);
+    t.field("stride", &FirstPersonController::stride);
 }
 
 void FirstPersonController::awake() {
@@ -33,6 +36,10 @@ void FirstPersonController::awake() {
         const float x = eye->localEulerAngles().x;
         pitch_ = x > 180 ? x - 360 : x;
     }
+    if (GameObject* held = carried.get()) {
+        carriedRest_ = held->localPosition();
+        carriedKnown_ = true;
+    }
 }
 
 void FirstPersonController::update() {
@@ -40,7 +47,24 @@ void FirstPersonController::update() {
     // A frozen game (time scale 0) holds the player still, view and all.
     if (!kit.playerControl || engine().deltaTime() <= 0) return;
     if (!kit.draggingDoor) look();
+    const Vec3 before = gameObject().position();
     walk();
+    const Vec3 after = gameObject().position();
+    swing(std::hypot(after.x - before.x, after.z - before.z));
+}
+
+void FirstPersonController::swing(float moved) {
+    GameObject* held = carried.get();
+    if (!held || !carriedKnown_) return;
+    const float dt = engine().deltaTime();
+    // The swing grows in a step or two and dies away as the player stops.
+    const float walking = moved > 1e-5f ? 1.0f : 0.0f;
+    swingAmount_ += (walking - swingAmount_) * std::min(1.0f, dt * 6);
+    if (stride > 0) swingPhase_ = std::fmod(swingPhase_ + moved / stride * 6.2831853f, 6.2831853f);
+    // A figure of eight: aside once a stride, down at each footfall.
+    const float aside = std::sin(swingPhase_) * sway * swingAmount_;
+    const float down = -std::fabs(std::cos(swingPhase_)) * sway * 0.8f * swingAmount_;
+    held->setLocalPosition(carriedRest_ + Vec3{aside, down, 0});
 }
 
 void FirstPersonController::look() {

@@ -7,7 +7,10 @@
 // Boxes no higher than `stepHeight` above the feet are floors and steps.
 //
 // Scene content: this component on the object tagged "Player", with the
-// camera "First Person Camera" as a child, set as `camera`.
+// camera "First Person Camera" as a child, set as `camera`. What the player
+// holds in view (the hand with the flashlight, a child of the camera) may be
+// set as `carried`: it swings with the walk, `sway` metres at most, and
+// settles back where the scene put it when the player stands still.
 #include "platform/engine/math.hpp"
 #include "platform/engine/object.hpp"
 
@@ -27,6 +30,9 @@ public:
     float height = 1.8f;
     float stepHeight = 0.35f;
     float pitchLimit = 80;  // degrees up and down
+    Ref<GameObject> carried;
+    float sway = 0.012f;    // metres the carried thing swings aside at most
+    float stride = 1.3f;    // metres of walk to a swing there and back
 
     void awake() override;
     void update() override;
@@ -43,9 +49,15 @@ private:
     void walk();
     // How far the body may go from `from` along one axis before it touches a wall.
     float clearance(Vec3 from, int axis, float move) const;
+    // Swings the carried thing by how far the body went this frame.
+    void swing(float moved);
 
     float yaw_ = 0;
     float pitch_ = 0;
+    Vec3 carriedRest_{};
+    bool carriedKnown_ = false;
+    float swingPhase_ = 0;  // radians along the stride
+    float swingAmount_ = 0; // 0 standing, 1 in full stride
 };
 
 }  // namespace fk

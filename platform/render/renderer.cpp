@@ -31,6 +31,7 @@ constexpr Vec3 fogColour{0.0004f, 0.0005f, 0.0008f};  // linear; the dark the be
 constexpr float fogDensity = 0.085f;
 constexpr float exposure = 1.6f;
 constexpr float bulbStrength = 0.12f;  // in a house walked with a flashlight
+constexpr float heldDepth = 0.02f;     // the share of the depth range the carried lamp and hand draw in
 constexpr float beamStrength = 1.8f;   // the flashlight carries the picture  // the house's old bulbs glow more than they light
 constexpr float spotSoftEdge = 0.72f;  // the inner, full-strength cone as a share of the outer angle
 constexpr float lowBattery = 20;       // per cent below which the beam weakens
@@ -73,6 +74,7 @@ struct Draw {
     float pose[4];    // its first part's place in the frame's posed parts; -1 standing at rest
     bool seen;        // by the eye
     bool inBeam;      // casts a shadow in the beam
+    bool held;        // the hand and the lamp the eye carries
 };
 
 struct Batch {
@@ -220,6 +222,8 @@ struct Renderer::Impl {
     std::vector<Draw> draws;
     std::vector<Batch> batches;        // what the eye sees
     std::vector<Batch> shadowBatches;  // what casts a shadow in the beam
+    std::vector<Batch> heldBatches;    // what the eye carries, drawn over the world
+    const GameObject* heldRoot = nullptr;  // the lamp the eye carries, with the hand that holds it
     std::vector<float> instanceData;
     std::vector<float> partRows;  // the posed parts' maps, three rows each
     std::vector<Particle> particles;
@@ -275,7 +279,7 @@ struct Renderer::Impl {
     void drawShadows(uint64_t frameCount);
     uint64_t shadowFrame = 0;
     void drawScene(Engine& engine, bool debugLines);
-    void drawBatches(bool transparent);
+    void drawBatches(const std::vector<Batch>& list, bool transparent);
     void drawInterface(Engine& engine, int width, int height);
 
     void uiNode(Engine& engine, GameObject& object, const CanvasLayout& layout, bool greyed, bool isRoot);
@@ -495,6 +499,7 @@ bool Renderer::Impl::build(std::string& error) {
 
     draws.reserve(1024);
     shadowBatches.reserve(256);
+    heldBatches.reserve(8);
     batches.reserve(256);
     instanceData.reserve(1024 * instanceFloats);
     partRows.reserve(12 * maxPosedParts);
@@ -822,6 +827,14 @@ struct Frustum {
     }
 };
 
+// Whether the object is the carried lamp or a part of it (the hand on it).
+bool heldWith(const GameObject& object, const GameObject* root) {
+    if (!root) return false;
+    for (const GameObject* o = &object; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
 }  // namespace
 
 void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
@@ -859,13 +872,17 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
         }
         Draw draw;
         float bulbs[4];
+        bool held = false;
         {
             const Vec3 lo = mesh.data.boundsMin, hi = mesh.data.boundsMax;
             const Vec3 centre = world.apply((lo + hi) * 0.5f);
             const float scale = std::max({length(world.row[0]), length(world.row[1]), length(world.row[2])});
             const float radius = length(hi - lo) * 0.5f * scale * 1.8f + 0.5f;  // room for a pose's reach
             draw.seen = eyeSees.sees(centre, radius);
-            draw.inBeam = lights.spotOn && beamSees.sees(centre, radius);
+            // What the eye carries (the hand with the lamp) casts no shadow
+            // into its own beam.
+            held = heldWith(object, heldRoot);
+            draw.inBeam = lights.spotOn && !held && beamSees.sees(centre, radius);
             if (!draw.seen && !draw.inBeam) return;
             bulbsReaching(centre, length(hi - lo) * 0.5f * scale + 0.5f, bulbs);
         }
@@ -905,7 +922,9 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
         draw.tint[3] = renderer.color.a;
         std::copy(bulbs, bulbs + 4, draw.lights);
         draw.pose[0] = -1;
-        draw.pose[1] = draw.pose[2] = draw.pose[3] = 0;
+        draw.held = held;
+        draw.pose[1] = held ? 1.0f : 0.0f;
+        draw.pose[2] = draw.pose[3] = 0;
         const std::size_t partCount = std::min<std::size_t>(mesh.data.parts.size(), kMaxMeshParts);
         if (posed && partCount > 0) {
             const std::size_t first = partRows.size() / 12;
@@ -927,7 +946,8 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
 
     // The eye's passes and the beam's shadow each draw only what they see.
     instanceData.clear();
-    batchDraws(batches, [](const Draw& d) { return d.seen; });
+    batchDraws(batches, [](const Draw& d) { return d.seen && !d.held; });
+    batchDraws(heldBatches, [](const Draw& d) { return d.seen && d.held; });
     batchDraws(shadowBatches, [](const Draw& d) { return d.inBeam && !((d.key >> transparentShift) & 1); });
     dropUnseenPapers();
     gatherParticles(engine);
@@ -997,8 +1017,12 @@ void Renderer::Impl::gatherLights(Engine& engine) {
             if (o == eye) return true;
         return false;
     };
+    heldRoot = nullptr;
     engine.scene().forEach<Light>([&](Light& light, Component&) {
-        if (light.kind == Light::Kind::Spot && !flashlight) flashlight = carried(light);
+        if (light.kind == Light::Kind::Spot && !flashlight) {
+            flashlight = carried(light);
+            if (flashlight) heldRoot = light.gameObject().parent();
+        }
     });
     const float bulbs = flashlight ? bulbStrength : 1.0f;
     engine.scene().forEachEnabled<Light>([&](Light& light) {
@@ -1188,10 +1212,10 @@ void Renderer::Impl::drawShadows(uint64_t frameCount) {
     shadowMatrix = shadowMatrices[use];
 }
 
-void Renderer::Impl::drawBatches(bool transparent) {
+void Renderer::Impl::drawBatches(const std::vector<Batch>& list, bool transparent) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     int boundProgram = -1, boundMaterial = -1, boundMesh = -1;
-    for (const Batch& b : batches) {
+    for (const Batch& b : list) {
         if (b.transparent != transparent) continue;
         const GpuMesh& mesh = meshes[b.mesh];
         const bool newProgram = materialPrograms[b.material] != boundProgram;
@@ -1240,6 +1264,11 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
     glUseProgram(depth);
     glUniformMatrix4fv(depthViewProjection, 1, GL_FALSE, viewProjection.m);
     drawDepths(batches);
+    // The hand and its lamp in the nearest sliver of depth: held against a
+    // wall they stay in front of it rather than sinking into it.
+    glDepthRangef(0, heldDepth);
+    drawDepths(heldBatches);
+    glDepthRangef(0, 1);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     // The depths are in: the shaded pass only tests them.
     glDepthMask(GL_FALSE);
@@ -1267,7 +1296,10 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, frameUniforms);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
-    drawBatches(false);
+    drawBatches(batches, false);
+    glDepthRangef(0, heldDepth);
+    drawBatches(heldBatches, false);
+    glDepthRangef(0, 1);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
 
@@ -1300,7 +1332,7 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
     glDepthMask(GL_FALSE);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
-    drawBatches(true);
+    drawBatches(batches, true);
 
     if (!particles.empty()) {
         glBlendFunc(GL_ONE, GL_ONE);

@@ -22,7 +22,7 @@ layout(location = 4) in vec4 aRow1;
 layout(location = 5) in vec4 aRow2;
 layout(location = 6) in vec4 aTint;
 layout(location = 7) in vec4 aBulbs;  // the bulbs that reach the instance, -1 past the last
-layout(location = 8) in vec4 aPose;   // x: its first part's place in uPartRows, -1 standing at rest
+layout(location = 8) in vec4 aPose;   // x: its first part's place in uPartRows, -1 standing at rest; y: 1 held in view
 layout(location = 9) in float aPart;  // the vertex's part, 0 for the whole
 // Each posed part: three rows of the map, in mesh space, from rest to its pose.
 layout(std140) uniform Poses {
@@ -101,6 +101,7 @@ out vec2 vUv;
 out vec4 vTint;
 out vec4 vShadow;
 flat out vec3 vSeed;
+flat out float vHeld;
 // The bulbs that reach the instance, looked up once a vertex rather than at
 // every pixel: position and range (0 past the last), and colour.
 flat out vec4 vBulbPlace[4];
@@ -125,6 +126,7 @@ void main() {
     vWorld = world;
     vTint = aTint;
     vSeed = vec3(aRow0.w, aRow1.w, aRow2.w);
+    vHeld = aPose.y;
     for (int k = 0; k < 4; ++k) {
         int i = int(aBulbs[k]);
         vBulbPlace[k] = i < 0 ? vec4(0.0) : uPointPositions[i];
@@ -150,6 +152,7 @@ in vec2 vUv;
 in vec4 vTint;
 in vec4 vShadow;
 flat in vec3 vSeed;
+flat in float vHeld;
 flat in vec4 vBulbPlace[4];
 flat in vec3 vBulbColor[4];
 uniform vec3 uBaseColor;
@@ -196,7 +199,16 @@ void main() {
     // instance, and the sun (in a house, a faint moon).
     vec3 diffuseLight = vec3(0.0), specularLight = vec3(0.0);
     float shine;
-    if (uSpotPosition.w > 0.5) {
+    if (uSpotPosition.w > 0.5 && vHeld > 0.5) {
+        // The hand that holds the lamp stands behind its lens: the beam
+        // never lights it, but what the beam lands on throws a little of it
+        // back, softly, from ahead and a little above.
+        vec3 back = normalize(-uSpotDirection.xyz + vec3(0.0, 0.6, 0.0));
+        float wrap = clamp(dot(n, back) * 0.6 + 0.4, 0.0, 1.0);
+        diffuseLight += uSpotColor.rgb * 0.05 * wrap;
+        float diffuse = lit(n, back, v, rough, uMetallic, shine);
+        specularLight += uSpotColor.rgb * 0.05 * shine * diffuse;
+    } else if (uSpotPosition.w > 0.5) {
         vec3 l = uSpotPosition.xyz - vWorld;
         float d = length(l);
         l /= max(d, 1e-4);

@@ -210,6 +210,125 @@ TEST_F(Screens, TheBeamLightsAWallThePlayerStandsAgainst) {
     EXPECT_GT(measure(against, {0, 0, w, h}).bright, 0.01) << "the wall in front of the player is black";
 }
 
+// A level of chapter one, the player put `distance` metres east of its
+// objective and looking at it.
+void standBefore(ScriptRunner& runner, Engine& engine, int level, const std::string& objective, float distance) {
+    std::string setUp = "seed 1\nboot\nset Chapter text \"One\"\n";
+    for (int n = 1; n <= 5; ++n) setUp += "set level" + std::to_string(n) + " int " + (n == level ? "1" : "0") + "\n";
+    ASSERT_TRUE(runner.run(setUp + "load \"stage\"\nframes 2\n")) << runner.error();
+    GameObject* player = engine.findWithTag("Player");
+    GameObject* thing = engine.find(objective);
+    ASSERT_TRUE(player && thing) << objective;
+    const Vec3 at = thing->position();
+    player->setPosition({at.x + distance, 0, at.z});
+    // The house's scares away: the player put down by the key would walk into one.
+    if (GameObject* scares = engine.find("JumpScares")) scares->setActive(false);
+    ASSERT_TRUE(runner.run("look " + objective + "\nframes 2\n")) << runner.error();
+}
+void standBeforeTheKey(ScriptRunner& runner, Engine& engine, float distance) { standBefore(runner, engine, 1, "k1", distance); }
+
+// The key in the beam catches the light as brass does: where it stands is
+// brighter than the same place without it, and some of it shines.
+TEST_F(Screens, TheKeyCatchesTheBeamAsBrass) {
+    front_->renderer().setInterface(false);
+    standBeforeTheKey(*runner_, *engine_, 1.2f);
+    GameObject* key = engine_->find("k1");
+    ASSERT_NE(key, nullptr);
+    // The sparkles away, so the key is measured and not its glitter.
+    GameObject* sparkle = engine_->find("k1 Sparkle");
+    ASSERT_NE(sparkle, nullptr);
+    sparkle->setActive(false);
+    const float h = static_cast<float>(front_->window().height());
+    const Vec3 at = onScreen(key->position());
+    ASSERT_GT(at.z, 0);
+    const render::Image with = shot("key_in_the_beam");
+    key->getComponent<MeshRenderer>()->enabled = false;
+    const render::Image without = shot("key_in_the_beam_without");
+    key->getComponent<MeshRenderer>()->enabled = true;
+    const Rect where = around(at.x, at.y, h * 0.05f);
+    const Region shown = measure(with, where), behind = measure(without, where);
+    EXPECT_GT(difference(with, without, where), 8) << "the key does not show";
+    EXPECT_GT(shown.mean, behind.mean + 6) << "the key is darker than what is behind it: " << shown.mean << " on " << behind.mean;
+    EXPECT_GT(shown.saturation, behind.saturation + 4) << "the key is not the colour of brass";
+    EXPECT_GT(shown.bright, 0.01) << "no glint on the key";
+}
+
+// Each tool is a head and a handle of two materials, both drawn where the
+// tool lies in the beam.
+TEST_F(Screens, TheToolsShowTheirHeadsAndHandles) {
+    front_->renderer().setInterface(false);
+    struct Piece {
+        const char* name;
+        Vec3 middle;  // in the piece's own space
+    };
+    struct Tool {
+        int level;
+        const char* holder;
+        Piece first, second;
+    };
+    for (const Tool& tool : {Tool{2, "k2", {"Hammer", {0.16f, 0, 0.02f}}, {"Hammer Handle", {-0.05f, 0, 0}}},
+                             Tool{3, "k3", {"Screw", {-0.11f, 0, 0}}, {"Screwdriver Shank", {0.06f, 0, 0}}}}) {
+        SCOPED_TRACE(tool.first.name);
+        standBefore(*runner_, *engine_, tool.level, tool.holder, 1.0f);
+        if (GameObject* sparkle = engine_->find(std::string(tool.holder) + " Sparkle")) sparkle->setActive(false);
+        const float h = static_cast<float>(front_->window().height());
+        const render::Image all = shot(std::string("tool_") + tool.first.name);
+        for (const Piece& piece : {tool.first, tool.second}) {
+            GameObject* o = engine_->find(piece.name);
+            ASSERT_NE(o, nullptr) << piece.name;
+            auto* renderer = o->getComponent<MeshRenderer>();
+            ASSERT_NE(renderer, nullptr) << piece.name;
+            const Vec3 at = onScreen(o->localToWorld().apply(piece.middle));
+            renderer->enabled = false;
+            std::string name = std::string("tool_without_") + piece.name;
+            std::replace(name.begin(), name.end(), ' ', '_');
+            const render::Image without = shot(name);
+            renderer->enabled = true;
+            EXPECT_GT(difference(all, without, around(at.x, at.y, h * 0.02f)), 8) << piece.name << " does not show";
+        }
+    }
+}
+
+// The hand holding the flashlight shows at the lower right of the view, lit
+// softly by what the beam lands on rather than a white blot of its own beam.
+TEST_F(Screens, TheHandHoldsTheFlashlightAtTheLowerRight) {
+    front_->renderer().setInterface(false);
+    standBeforeTheKey(*runner_, *engine_, 2.0f);
+    const float w = static_cast<float>(front_->window().width()), h = static_cast<float>(front_->window().height());
+    const render::Image with = shot("hand_with_the_flashlight");
+    GameObject* hand = engine_->find("Hand");
+    GameObject* torch = engine_->find("Flashlight");
+    ASSERT_TRUE(hand && torch);
+    hand->getComponent<MeshRenderer>()->enabled = false;
+    torch->getComponent<MeshRenderer>()->enabled = false;
+    const render::Image without = shot("hand_without_the_flashlight");
+    hand->getComponent<MeshRenderer>()->enabled = true;
+    torch->getComponent<MeshRenderer>()->enabled = true;
+    const Rect lowerRight{w * 0.64f, 0, w * 0.84f, h * 0.22f}, lowerLeft{0, 0, w * 0.38f, h * 0.3f};
+    EXPECT_GT(difference(with, without, lowerRight), 6) << "no hand at the lower right";
+    EXPECT_LT(difference(with, without, lowerLeft), 1) << "the hand shows at the lower left";
+    const Region held = measure(with, lowerRight);
+    EXPECT_LT(held.bright, 0.02) << "the hand is lit white by its own beam";
+    EXPECT_GT(held.mean, measure(without, lowerRight).mean + 3) << "the hand is black: nothing lights it";
+
+    // Against a wall the lamp reaches past the wall's face: the hand and the
+    // lamp still show in front of it, not sunk into the paper.
+    GameObject* player = engine_->findWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    player->setPosition({11.0f, 0, 15.5f - 0.31f});
+    player->getComponent<FirstPersonController>()->setView(0, 20);
+    ASSERT_TRUE(runner_->runLine("frames 2", 1));
+    const render::Image against = shot("hand_against_the_wall");
+    hand->getComponent<MeshRenderer>()->enabled = false;
+    torch->getComponent<MeshRenderer>()->enabled = false;
+    const render::Image againstWithout = shot("hand_against_the_wall_without");
+    hand->getComponent<MeshRenderer>()->enabled = true;
+    torch->getComponent<MeshRenderer>()->enabled = true;
+    const Vec3 head = onScreen(torch->position() + torch->forward() * 0.1f);
+    EXPECT_GT(difference(against, againstWithout, around(head.x, head.y, h * 0.02f)), 6) << "the lamp sinks into the wall";
+    EXPECT_LT(measure(against, lowerRight).bright, 0.05) << "the hand is lit white by its own beam against a wall";
+}
+
 TEST_F(Screens, LitAndGreyedActionButtonsDiffer) {
     play("level_one");
     const render::Image lit = pictures_["level_one_key"];

@@ -117,6 +117,16 @@ json text(const std::string& words, int size = 32, bool enabled = true) {
     return c;
 }
 
+// A tool is two pieces of two materials: the hammer's steel head on its
+// wooden handle, the screwdriver's red handle on its steel shank. The second
+// piece is a child that moves with the first (and with its animator).
+json toolMesh(bool hammer) { return mesh(hammer ? "hammer" : "screwdriver", hammer ? "hammer steel" : "red handle"); }
+json toolSecondPart(bool hammer) {
+    json o{{"name", hammer ? "Hammer Handle" : "Screwdriver Shank"}};
+    o["components"] = json::array({mesh(hammer ? "hammer handle" : "screwdriver shank", hammer ? "ash handle" : "hammer steel")});
+    return o;
+}
+
 json binding(const std::string& target, const std::string& component, const std::string& handler) {
     return json{{"target", target}, {"component", component}, {"handler", handler}};
 }
@@ -611,7 +621,8 @@ private:
                                             {"lookSpeed", 2},
                                             {"radius", 0.3},
                                             {"height", 1.8},
-                                            {"stepHeight", 0.35}},
+                                            {"stepHeight", 0.35},
+                                            {"carried", "Flashlight"}},
                                        json{{"type", "Footsteps"}, {"stride", 1.3}}});
         json eye = object("First Person Camera");
         eye["tag"] = "MainCamera";
@@ -624,7 +635,9 @@ private:
                                               {"interactIcon", "ui/hand"},
                                               {"hint", "Hint"}}});
         json torch = object("Flashlight");
-        torch["position"] = vec(0.25, -0.3, 0.35);
+        // Held at the lower right of the view, where a right hand carries it.
+        torch["position"] = vec(0.2, -0.2, 0.42);
+        torch["rotation"] = vec(-5.5, -5.5, 0);  // aimed in, to meet the middle of the view two steps on
         torch["components"] = json::array({json{{"type", "FlashlightBatteryManager"},
                                                 {"batteryDisplay", "BatteryDisplay"},
                                                 {"lifeText", "BatteryLife"},
@@ -641,7 +654,7 @@ private:
                                                 {"noBatteriesMessage", "NoBatteries"},
                                                 {"messageTime", 2},
                                                 {"batterySound", "Battery Slot"}},
-                                           mesh("flashlight", "black rubber"), audio("flashlight click", 0.15, false, false)});
+                                           mesh("flashlight", "torch metal"), audio("flashlight click", 0.15, false, false)});
         json slot = object("Battery Slot");
         slot["components"] = json::array({audio("battery click", 0.4, false, false)});
         add(torch, std::move(slot));
@@ -874,13 +887,15 @@ private:
             json holder;
             if (n == 1 || n == 4) {
                 holder = key(k);
+                // Turned across the walls, so no way into the room sees it edge on.
+                holder["rotation"] = vec(0, pl.mark->facing + 45, 0);
                 add(holder, sparkle(k + " Sparkle"));
             } else if (n == 2 || n == 3) {
                 holder = object(k);
                 json tool = object(n == 2 ? "Hammer" : "Screw");
                 tool["rotation"] = vec(0, pl.mark->facing + 30, 0);
-                tool["components"] = json::array({box(n == 2 ? V3{0.45, 0.15, 0.35} : V3{0.4, 0.12, 0.3}),
-                                                  mesh(n == 2 ? "hammer" : "screwdriver", n == 2 ? "worn steel" : "red handle")});
+                tool["components"] = json::array({box(n == 2 ? V3{0.45, 0.15, 0.35} : V3{0.4, 0.12, 0.3}), toolMesh(n == 2)});
+                add(tool, toolSecondPart(n == 2));
                 add(holder, std::move(tool));
                 add(holder, sparkle(k + " Sparkle"));
             } else {
@@ -1095,8 +1110,9 @@ private:
             o["rotation"] = vec(0, std::atan2(face.x, face.z) * 180 / pi, 0);
             o["components"] = json::array({json{{"type", "Animator"}, {"states", json::array({symbol == '1' ? "strike" : "turn"})},
                                                 {"defaultState", symbol == '1' ? "strike" : "turn"}},
-                                           mesh(symbol == '1' ? "hammer" : "screwdriver", symbol == '1' ? "worn steel" : "red handle"),
+                                           toolMesh(symbol == '1'),
                                            audio(symbol == '1' ? "hammer blows" : "screw squeak", 2.5, false, true)});
+            add(o, toolSecondPart(symbol == '1'));
             out.push_back(std::move(o));
         }
         return out;

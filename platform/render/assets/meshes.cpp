@@ -58,46 +58,81 @@ void bulb(MeshBuilder& b, MeshData&) {
     b.tube({0, 0.33f, 0}, {0, 0.35f, 0}, 0.03f, 0.03f, 12);  // the ceiling rose
 }
 
-void key(MeshBuilder& b, MeshData&) {
-    // An old warded key standing in the x-y plane: the bow on the left, the bit hanging down on the right.
+// An old warded key in the x-y plane, the bow at `bow` and the shank along x
+// for `length`; `size` scales its girth.
+void wardedKey(MeshBuilder& b, Vec3 bow, float length, float size, const Mat3& rot) {
+    const uint32_t first = b.vertexCount();
     std::vector<Vec3> ring;
     for (int i = 0; i < 20; ++i) {
         const float t = 2 * kPi * i / 20;
-        ring.push_back({-0.085f + 0.038f * std::cos(t), 0.045f * std::sin(t), 0});
+        ring.push_back({0.038f * size * std::cos(t), 0.045f * size * std::sin(t), 0});
     }
-    b.sweep(ring, 0.008f, 8, true);
-    // A trefoil inside the bow.
-    b.ellipsoid({-0.085f, 0, 0}, {0.012f, 0.012f, 0.007f}, 8, 6);
-    b.tube({-0.047f, 0, 0}, {0.14f, 0, 0}, 0.009f, 0.008f, 10);
-    b.tube({-0.04f, 0, 0}, {-0.025f, 0, 0}, 0.014f, 0.014f, 10);  // the collar
-    b.tube({-0.02f, 0, 0}, {-0.012f, 0, 0}, 0.012f, 0.012f, 10);
-    b.box({0.115f, -0.028f, 0}, {0.04f, 0.05f, 0.007f});
-    b.box({0.108f, -0.052f, 0}, {0.016f, 0.014f, 0.007f});
-    b.box({0.13f, -0.052f, 0}, {0.01f, 0.014f, 0.007f});
+    b.sweep(ring, 0.009f * size, 8, true);
+    b.ellipsoid({0, 0, 0}, Vec3{0.013f, 0.013f, 0.008f} * size, 8, 6);  // a boss in the bow
+    const float start = 0.038f * size;
+    b.tube({start, 0, 0}, {length, 0, 0}, 0.0095f * size, 0.0085f * size, 10);
+    b.tube({start + 0.006f * size, 0, 0}, {start + 0.022f * size, 0, 0}, 0.015f * size, 0.015f * size, 10);  // the collars
+    b.tube({start + 0.028f * size, 0, 0}, {start + 0.036f * size, 0, 0}, 0.013f * size, 0.013f * size, 10);
+    // The bit: a flag of brass hanging from the tip, cut by its wards.
+    b.box({length - 0.025f * size, -0.028f * size, 0}, Vec3{0.04f, 0.05f, 0.008f} * size);
+    b.box({length - 0.032f * size, -0.054f * size, 0}, Vec3{0.016f, 0.012f, 0.008f} * size);
+    b.box({length - 0.01f * size, -0.054f * size, 0}, Vec3{0.01f, 0.012f, 0.008f} * size);
+    b.transformSince(first, rot, {}, bow);
+}
+
+void key(MeshBuilder& b, MeshData&) {
+    // The level's key: a big old key on an iron ring with a smaller one
+    // turned across it, so some of it faces the beam from any side.
+    wardedKey(b, {-0.085f, 0, 0}, 0.225f, 1.0f, {});
+    std::vector<Vec3> ring;
+    for (int i = 0; i < 16; ++i) {
+        const float t = 2 * kPi * i / 16;
+        ring.push_back({-0.125f + 0.03f * std::cos(t), 0.028f * std::sin(t), 0.03f * std::sin(t)});
+    }
+    b.sweep(ring, 0.004f, 6, true);
+    wardedKey(b, {-0.13f, -0.05f, 0.01f}, 0.12f, 0.6f, Mat3::rotY(80) * Mat3::rotZ(-70));
 }
 
 void hammer(MeshBuilder& b, MeshData&) {
-    // Lying flat: the handle along x, the head across it along z.
-    b.lathe({-0.2f, 0, 0}, {1, 0, 0}, {{0, 0}, {0.016f, 0.002f}, {0.017f, 0.1f}, {0.014f, 0.25f}, {0.012f, 0.34f}, {0, 0.35f}}, 10);
-    b.box({0.16f, 0, 0.025f}, {0.034f, 0.034f, 0.09f});
-    b.tube({0.16f, 0, 0.07f}, {0.16f, 0, 0.085f}, 0.019f, 0.019f, 10);  // the striking face
+    // Lying flat: the head across the handle's end along z, its striking
+    // face forward and the claw behind (the handle is "hammer handle").
+    b.bevelBox({0.16f, 0, 0.02f}, {0.036f, 0.036f, 0.1f}, 0.004f);
+    b.tube({0.16f, 0, 0.07f}, {0.16f, 0, 0.09f}, 0.021f, 0.02f, 12);  // the striking face
+    b.tube({0.16f, 0, 0.055f}, {0.16f, 0, 0.07f}, 0.017f, 0.021f, 12);  // its neck
+    b.box({0.16f, 0, 0}, {0.05f, 0.03f, 0.03f});                        // the eye round the handle
     // The claw: two curved prongs behind the head.
-    for (float side : {-0.008f, 0.008f}) {
+    for (float side : {-0.007f, 0.007f}) {
         std::vector<Vec3> prong;
         for (int i = 0; i <= 6; ++i) {
             const float t = i / 6.f;
-            prong.push_back({0.16f - 0.02f * t * t + side * 0.3f, 0.012f * std::sin(t * kPi * 0.5f), -0.02f - 0.07f * t});
+            prong.push_back({0.16f - 0.025f * t * t + side, -0.018f * std::sin(t * kPi * 0.5f), -0.03f - 0.07f * t});
         }
-        b.sweep(prong, 0.008f * (1.f - 0.3f), 6);
+        b.sweep(prong, 0.0065f, 6);
     }
 }
 
+void hammerHandle(MeshBuilder& b, MeshData&) {
+    // A wooden handle, swelling to the grip and thinning to the head.
+    b.lathe({-0.2f, 0, 0}, {1, 0, 0},
+            {{0, 0}, {0.015f, 0.002f}, {0.018f, 0.012f}, {0.018f, 0.1f}, {0.015f, 0.22f}, {0.012f, 0.33f}, {0.013f, 0.375f}, {0, 0.376f}}, 12);
+}
+
 void screwdriver(MeshBuilder& b, MeshData&) {
-    // Lying flat along x: a ribbed handle, the shank, the flat blade.
+    // Lying flat along x: the fluted handle (the steel is "screwdriver shank").
     b.lathe({-0.18f, 0, 0}, {1, 0, 0},
-            {{0, 0}, {0.016f, 0.003f}, {0.02f, 0.02f}, {0.021f, 0.06f}, {0.019f, 0.1f}, {0.012f, 0.115f}, {0.007f, 0.125f}, {0, 0.125f}}, 8);
-    b.tube({-0.06f, 0, 0}, {0.12f, 0, 0}, 0.0045f, 0.0045f, 8);
-    b.box({0.132f, 0, 0}, {0.025f, 0.003f, 0.009f});
+            {{0, 0}, {0.017f, 0.003f}, {0.021f, 0.02f}, {0.022f, 0.06f}, {0.02f, 0.1f}, {0.013f, 0.115f}, {0.008f, 0.128f}, {0, 0.128f}}, 12);
+    for (int f = 0; f < 6; ++f) {  // flutes for the grip
+        const float a = 2 * kPi * f / 6;
+        const Vec3 at{0, 0.0215f * std::cos(a), 0.0215f * std::sin(a)};
+        b.tube(Vec3{-0.16f, 0, 0} + at, Vec3{-0.085f, 0, 0} + at * 0.97f, 0.004f, 0.004f, 5);
+    }
+}
+
+void screwdriverShank(MeshBuilder& b, MeshData&) {
+    // The steel: a ferrule, the shank, and the flat blade at its tip.
+    b.tube({-0.055f, 0, 0}, {-0.045f, 0, 0}, 0.009f, 0.008f, 10);
+    b.tube({-0.05f, 0, 0}, {0.12f, 0, 0}, 0.005f, 0.005f, 8);
+    b.box({0.132f, 0, 0}, {0.026f, 0.0035f, 0.011f});
 }
 
 void letter(MeshBuilder& b, MeshData&) {
@@ -498,7 +533,9 @@ const Entry kMeshes[] = {
     {"bulb", bulb},
     {"key", key},
     {"hammer", hammer},
+    {"hammer handle", hammerHandle},
     {"screwdriver", screwdriver},
+    {"screwdriver shank", screwdriverShank},
     {"letter", letter},
     {"battery", battery},
     {"flashlight", flashlight},

@@ -100,7 +100,7 @@ Pose poseAt(std::string_view mesh, const MeshData& data, std::string_view state,
         } else {
             pose.root.offset = {0, 0.1f + bob, 0};
         }
-    } else if (mesh == "hammer") {
+    } else if (mesh == "hammer" || mesh == "hammer handle") {
         // Lifted and brought down on the lock, twice a second.
         if (state == "strike") {
             pose.rootPivot = {-0.18f, 0, 0};
@@ -108,7 +108,7 @@ Pose poseAt(std::string_view mesh, const MeshData& data, std::string_view state,
             const float beat = std::fmod(seconds * 2, 1.f);
             pose.root.angle = beat < 0.7f ? 50 * smooth(beat / 0.7f) : 50 * (1 - smooth((beat - 0.7f) / 0.3f));
         }
-    } else if (mesh == "screwdriver") {
+    } else if (mesh == "screwdriver" || mesh == "screwdriver shank") {
         if (state == "turn") {
             pose.rootAxis = {1, 0, 0};
             pose.root.angle = -std::fmod(seconds * 180, 360.f);

@@ -100,6 +100,23 @@ TEST(ContentNames, ModelsFitTheirCollidersInTheScenes) {
                     const auto& c = (*box)["center"];
                     centre = {c[0].get<float>(), c[1].get<float>(), c[2].get<float>()};
                 }
+                // A model of two pieces (a tool's head and handle): the pieces that
+                // are children standing where their parent stands count with it.
+                if (o.contains("children"))
+                    for (const auto& child : o["children"]) {
+                        if (child.contains("position") || child.contains("rotation") || child.contains("scale") ||
+                            !child.contains("components"))
+                            continue;
+                        for (const auto& c : child["components"]) {
+                            if (c.value("type", "") != "MeshRenderer") continue;
+                            auto piece = buildMesh(c.value("mesh", "cube"));
+                            if (!piece || piece->fitToCollider) continue;
+                            for (int a = 0; a < 3; ++a) {
+                                m->boundsMin[a] = std::min(m->boundsMin[a], piece->boundsMin[a]);
+                                m->boundsMax[a] = std::max(m->boundsMax[a], piece->boundsMax[a]);
+                            }
+                        }
+                    }
                 const Vec3 extent = m->boundsMax - m->boundsMin;
                 const float longest = std::max({extent.x, extent.y, extent.z});
                 const float boxLongest = std::max({size.x, size.y, size.z});

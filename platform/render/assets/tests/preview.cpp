@@ -110,8 +110,8 @@ Image renderMesh(const MeshData& mesh, Vec3 colour, int size, float yawDeg, floa
 // The colour a mesh wears in the houses, for its picture.
 Vec3 previewColour(std::string_view mesh) {
     static const std::pair<const char*, const char*> wears[] = {
-        {"monster", "grey hide"}, {"ghost", "translucent white"}, {"boy", "pale skin"}, {"hand", "skin"}, {"flashlight", "black rubber"},
-        {"key", "old brass"},     {"hammer", "worn steel"},       {"screwdriver", "red handle"}, {"padlock", "rusty iron"}, {"shackle", "rusty iron"},
+        {"monster", "grey hide"}, {"ghost", "translucent white"}, {"boy", "pale skin"}, {"hand", "skin"}, {"flashlight", "torch metal"}, {"hammer handle", "ash handle"}, {"screwdriver shank", "hammer steel"},
+        {"key", "old brass"},     {"hammer", "hammer steel"},      {"screwdriver", "red handle"}, {"padlock", "rusty iron"}, {"shackle", "rusty iron"},
         {"screw plate", "brass"}, {"chest", "black oak"},         {"door", "painted pine"},    {"bed", "moth-eaten linen"}, {"bulb", "dusty glass"},
         {"letter", "yellowed paper"}, {"battery", "red and black"}, {"room walls", "faded roses"}, {"cube", "old plaster"}, {"cylinder", "tyre"},
     };
