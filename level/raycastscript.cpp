@@ -8,6 +8,7 @@
 #include "platform/engine/engine.hpp"
 #include "platform/engine/reflection.hpp"
 #include "platform/kits/enemy.hpp"
+#include "platform/kits/interaction_kit.hpp"
 #include "state/keys.hpp"
 #include "state/scenes.hpp"
 
@@ -181,6 +182,8 @@ void raycastscript::update() {
     if (prefs.getInt(keys::dead) == 1) {
         e.log().write("inteqal");
         prefs.setInt(keys::dead, 0);
+        // Caught with the inventory open: the view goes, the caught scene is seen.
+        kit::closeViews(e);
         hideTouchControls();
         startSequence(endfunc());
     }

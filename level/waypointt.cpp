@@ -8,6 +8,7 @@
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/reflection.hpp"
+#include "platform/kits/screen_taps.hpp"
 #include "state/keys.hpp"
 #include "state/level_flags.hpp"
 
@@ -77,7 +78,12 @@ void waypointt::checkonscreen() {
         return;
     }
     toggleui(true);
-    gameObject().setPosition(camera->worldToScreenPoint(target->position()));
+    const Vec3 onScreen = camera->worldToScreenPoint(target->position());
+    gameObject().setPosition(onScreen);
+    // The canvas lays its elements out from their rectangles: the icon and
+    // its distance go where the key shows.
+    placeOverScreenPoint(gameObject(), onScreen.x, onScreen.y, static_cast<float>(engine().screenWidth()),
+                         static_cast<float>(engine().screenHeight()));
 }
 
 void waypointt::toggleui(bool _value) {

@@ -41,6 +41,28 @@ void clearEquip(Engine& engine) {
     s.equippedSlot = -1;
 }
 
+void toggleView(Engine& engine, bool& open) {
+    KitState& s = state(engine);
+    const bool wasOpen = s.listViewOpen || s.spriteViewOpen;
+    open = !open;
+    s.screenLocked = !s.screenLocked;
+    s.playerControl = !s.playerControl;
+    clearEquip(engine);
+    const bool isOpen = s.listViewOpen || s.spriteViewOpen;
+    if (isOpen && !wasOpen) {
+        s.timeScaleBeforeViews = engine.timeScale();
+        engine.setTimeScale(0);
+    } else if (wasOpen && !isOpen) {
+        engine.setTimeScale(s.timeScaleBeforeViews);
+    }
+}
+
+void closeViews(Engine& engine) {
+    KitState& s = state(engine);
+    if (s.spriteViewOpen) toggleView(engine, s.spriteViewOpen);
+    if (s.listViewOpen) toggleView(engine, s.listViewOpen);
+}
+
 void equipSelected(Engine& engine) {
     KitState& s = state(engine);
     if (s.selectedSlot < 0 || s.selectedSlot >= static_cast<int32_t>(s.items.size())) return;
@@ -231,14 +253,8 @@ void KitControlManager::update() {
     Engine& e = engine();
     KitState& kit = kit::state(e);
     // 1-2. The two inventory views.
-    auto toggleView = [&](bool& open) {
-        open = !open;
-        kit.screenLocked = !kit.screenLocked;
-        kit.playerControl = !kit.playerControl;
-        kit::clearEquip(e);
-    };
-    if (touch::released(e, "inventoryList")) toggleView(kit.listViewOpen);
-    if (touch::released(e, "inventorySprite")) toggleView(kit.spriteViewOpen);
+    if (touch::released(e, "inventoryList")) kit::toggleView(e, kit.listViewOpen);
+    if (touch::released(e, "inventorySprite")) kit::toggleView(e, kit.spriteViewOpen);
 
     // 3. The pause key.
     if (touch::released(e, "pause")) {
@@ -259,6 +275,8 @@ void KitControlManager::update() {
     kit.pointerLocked = kit.screenLocked;
     kit.pointerVisible = !kit.screenLocked;
 }
+
+void KitControlManager::CloseInventory() { kit::closeViews(engine()); }
 
 FK_REGISTER_COMPONENT(KitControlManager);
 

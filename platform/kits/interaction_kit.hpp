@@ -37,6 +37,7 @@ struct KitState {
     bool kitPaused = false;
     bool listViewOpen = false;
     bool spriteViewOpen = false;
+    float timeScaleBeforeViews = 1;  // the game's time stands still while a view is open
     // What the window does with the pointer: locked and hidden while the screen is locked.
     bool pointerLocked = true;
     bool pointerVisible = false;
@@ -75,6 +76,13 @@ void emptyInventory(Engine& engine);
 void clearEquip(Engine& engine);
 // Equips the selected item; nothing happens when no slot with an item is selected.
 void equipSelected(Engine& engine);
+// Opens or shuts one of the two inventory views (KitState::listViewOpen or
+// spriteViewOpen): the player's control and the screen lock turn over, the
+// equip selection is cleared, and while a view is open the game's time
+// stands still (the house does not go on around a player reading a list).
+void toggleView(Engine& engine, bool& open);
+// Shuts whichever inventory view is open.
+void closeViews(Engine& engine);
 
 }  // namespace kit
 
@@ -171,6 +179,8 @@ public:
     // A scene begins in play: control on, screen locked, no pause, views shut.
     void start() override;
     void update() override;
+    // The inventory view's Back button: shuts the view.
+    void CloseInventory();
 
 protected:
     template <class T>
@@ -226,6 +236,7 @@ void KitControlManager::describeControls(TypeBuilder<T>& t) {
     t.field("pausePanel", &KitControlManager::pausePanel);
     t.field("gamePad", &KitControlManager::gamePad);
     t.field("marker", &KitControlManager::marker);
+    t.handler("CloseInventory", &T::CloseInventory);
 }
 
 template <class T>

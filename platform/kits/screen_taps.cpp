@@ -69,6 +69,27 @@ Rect CanvasLayout::place(const Rect& rect) const {
 
 namespace {
 
+void shiftRects(GameObject& object, float dx, float dy) {
+    if (RectTransform* rect = object.getComponent<RectTransform>()) {
+        rect->anchoredPosition.x += dx;
+        rect->anchoredPosition.y += dy;
+    }
+    for (GameObject* child : object.children()) shiftRects(*child, dx, dy);
+}
+
+}  // namespace
+
+// The layout keeps an element's centre at the same fraction of the screen,
+// so the screen point's fraction is the centre to give it.
+void placeOverScreenPoint(GameObject& element, float x, float y, float screenWidth, float screenHeight) {
+    const RectTransform* rect = element.getComponent<RectTransform>();
+    if (!rect || screenWidth <= 0 || screenHeight <= 0 || !std::isfinite(x) || !std::isfinite(y)) return;
+    const float cx = x / screenWidth * 1920.0f, cy = y / screenHeight * 1080.0f;
+    shiftRects(element, cx - rect->anchoredPosition.x, cy - rect->anchoredPosition.y);
+}
+
+namespace {
+
 // Whether the object shows a picture or a text, or is a touch control, that a
 // finger can land on.
 bool isGraphic(const GameObject& object) {

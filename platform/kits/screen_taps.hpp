@@ -43,6 +43,12 @@ struct CanvasLayout {
     Rect place(const Rect& rect) const;
 };
 
+// Moves a UI element, with everything it carries, so that it shows with its
+// centre at (x, y), in pixels from the bottom left of a screen of the given
+// size (a point of the 3D view, as the camera projects it), whatever the
+// screen's shape. Nothing happens to an element without a rectangle.
+void placeOverScreenPoint(GameObject& element, float x, float y, float screenWidth, float screenHeight);
+
 // What a finger at (x, y) lands on: the topmost picture or text drawn there
 // (or touch control: the look area is an area without a picture), and the
 // first enabled button, touch control or joystick from it upwards, which takes

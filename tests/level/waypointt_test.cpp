@@ -5,6 +5,7 @@
 
 #include "level/waypointt.hpp"
 #include "platform/engine/components.hpp"
+#include "platform/kits/screen_taps.hpp"
 #include "state/keys.hpp"
 #include "support/game_fixture.hpp"
 
@@ -109,6 +110,38 @@ TEST(KeyMarker, ShowsOnlyWhileTheKeyIsInFrontAndSitsOverIt) {
             EXPECT_EQ(placed, (Vec3{5, 5, 0}));
         }
     }
+}
+
+// What the player sees: the icon and its distance drawn where the key shows,
+// on screens of several shapes, wherever the key stands in the view.
+TEST(KeyMarker, TheIconAndItsDistanceAreDrawnOverTheKey) {
+    nlohmann::json content = markerContent();
+    auto& mark = content["objects"][7]["children"][0];
+    mark["components"].push_back({{"type", "RectTransform"}, {"anchoredPosition", {960, 540}}, {"size", {64, 64}}});
+    mark["children"][0]["components"].push_back(
+        {{"type", "RectTransform"}, {"anchoredPosition", {960, 500}}, {"size", {120, 40}}});
+    const std::pair<int, int> screens[] = {{1920, 1080}, {1280, 720}, {800, 600}, {2560, 1080}};
+    const Vec3 keys[] = {{0, 0, 10}, {-3, 1, 10}, {4, -2, 10}, {2, 1.5f, 6}};
+    for (auto [w, h] : screens)
+        for (const Vec3& key : keys) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " key at " + std::to_string(key.x) + "," +
+                         std::to_string(key.y));
+            Marker m({1}, content);
+            m.game->setScreenSize(w, h);
+            m.game.object("K1").setPosition(key);
+            m.game->step();
+            ASSERT_TRUE(m.icon().enabled);
+            const Vec3 at = m.cam().getComponent<Camera>()->worldToScreenPoint(key);
+            const CanvasLayout layout{static_cast<float>(w), static_cast<float>(h)};
+            const Rect icon = layout.place(*rectOf(m.game.object("mark")));
+            EXPECT_NEAR(icon.centreX(), at.x, 1.0f);
+            EXPECT_NEAR(icon.centreY(), at.y, 1.0f);
+            // The distance keeps its place beneath the icon.
+            const Rect text = layout.place(*rectOf(m.game.object("marktext")));
+            EXPECT_NEAR(text.centreX(), at.x, 1.0f);
+            EXPECT_LT(text.centreY(), icon.centreY());
+            EXPECT_GT(text.y1, icon.y0 - 40 * layout.scale());
+        }
 }
 
 TEST(KeyMarker, TurningToFaceTheKeyBringsTheMarkerBackOverIt) {

@@ -1298,7 +1298,7 @@ private:
                                                                           {"handler", "SelectSlot"}, {"argument", n}}}))}));
         add(view, element("ItemPicture", 620, 300, 200, 200, {image("ui/empty", false)}));
         add(view, label("ItemText", "", 30, 620, 160, 500, 80));
-        json back = panelButton("InventoryBack", "Back", 500, 140, json::array({binding("InventoryBack", "InventoryBackEquipButtons", "HandleButtonUp")}));
+        json back = panelButton("InventoryBack", "Back", 500, 140, json::array({binding("InventoryBack", "InventoryBackEquipButtons", "HandleButtonUp"), binding("Kit", "ControlManager", "CloseInventory")}));
         back["components"].push_back(json{{"type", "InventoryBackEquipButtons"}, {"buttonType", "Back"}});
         add(view, std::move(back));
         json equip = panelButton("InventoryEquip", "Equip", 1000, 140, json::array({binding("InventoryEquip", "InventoryBackEquipButtons", "HandleButtonUp")}));
