@@ -2,11 +2,40 @@
 
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
+#include "state/difficulty.hpp"
 #include "state/keys.hpp"
 
 namespace fk {
 
-void EnemyRules::describe(TypeBuilder<EnemyRules>&) {}
+void EnemyRules::describe(TypeBuilder<EnemyRules>& t) {
+    t.field("easySpeed", &EnemyRules::easySpeed);
+    t.field("easySight", &EnemyRules::easySight);
+    t.field("easyHearing", &EnemyRules::easyHearing);
+    t.field("easyStrafeTime", &EnemyRules::easyStrafeTime);
+    t.field("hardSpeed", &EnemyRules::hardSpeed);
+    t.field("hardSight", &EnemyRules::hardSight);
+    t.field("hardHearing", &EnemyRules::hardHearing);
+    t.field("hardStrafeTime", &EnemyRules::hardStrafeTime);
+}
+
+void EnemyRules::awake() {
+    Enemy* enemy = gameObject().getComponent<Enemy>();
+    if (!enemy) return;
+    const Difficulty d = difficulty::stored(engine().prefs());
+    if (d == Difficulty::Normal) return;
+    const bool easy = d == Difficulty::Easy;
+    const float speed = easy ? easySpeed : hardSpeed, sight = easy ? easySight : hardSight;
+    const float hearing = easy ? easyHearing : hardHearing, strafeTime = easy ? easyStrafeTime : hardStrafeTime;
+    enemy->walkSpeed *= speed;
+    enemy->chaseSpeed *= speed;
+    enemy->sightDistance *= sight;
+    if (enemy->darkSightDistance >= 0) enemy->darkSightDistance *= sight;
+    enemy->hearingDistance *= hearing;
+    if (enemy->stillHearingDistance >= 0) enemy->stillHearingDistance *= hearing;
+    enemy->noiseHearing *= hearing;
+    enemy->minStrafeSwapTime *= strafeTime;
+    enemy->maxStrafeSwapTime *= strafeTime;
+}
 
 // A chase switches the sources back on: an earlier idle pass switched them
 // off, and a disabled source would stay silent through every later chase.

@@ -14,6 +14,21 @@ class EnemyRules : public Component, public EnemyHooks {
 public:
     static void describe(TypeBuilder<EnemyRules>& t);
 
+    // What the stored difficulty makes of the enemy's own values (which are
+    // Normal's): its speeds, how far it sees and hears, and the strafe-swap
+    // times, that is how long it circles the player before the catch.
+    float easySpeed = 0.8f;
+    float easySight = 0.7f;
+    float easyHearing = 0.6f;
+    float easyStrafeTime = 1.6f;
+    float hardSpeed = 1.25f;
+    float hardSight = 1.0f;
+    float hardHearing = 1.6f;
+    float hardStrafeTime = 1.0f;
+
+    // Sets the enemy's values by the stored difficulty, once, before it starts.
+    void awake() override;
+
     // Each chase starts both chase sounds from their beginning.
     void chaseStarted(Enemy& enemy) override;
     // Each step circling the player runs the countdown; its expiry is the catch.
