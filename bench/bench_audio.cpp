@@ -12,9 +12,15 @@
 // sources moving, the heart quickening, the captions kept): the sound's
 // update from the scene and the library's mix of the frame's 1/60 s into
 // memory through its loopback device. The game's own frame runs between the
-// measured parts. Goal: 0 allocations a frame. Its clip_bytes is the memory
-// of the clips the house names, made when it loads.
+// measured parts. Goal: 0 allocations a frame, counted twice: allocs_per_op
+// for C++'s new, c_allocs_per_op for every call of the C allocator in the
+// program (malloc, calloc, realloc and the aligned ones, made by the sound
+// library as much as by us, new included). Its clip_bytes is the memory of
+// the clips the house names, made when it loads.
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 
@@ -29,6 +35,41 @@
 #include "platform/kits/first_person.hpp"
 #include "platform/kits/interaction_kit.hpp"
 #include "state/keys.hpp"
+
+// Every call of the C allocator, whoever makes it: these definitions stand in
+// for the C library's own, which they call.
+namespace {
+std::atomic<uint64_t> cAllocations{0};
+}
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void* malloc(std::size_t size) {
+    cAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+    cAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size) {
+    cAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
+}
+void* memalign(std::size_t alignment, std::size_t size) {
+    cAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
+    void* p = memalign(alignment, size);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
+}
+}
 
 namespace fk {
 namespace {
@@ -104,20 +145,22 @@ void BM_MixFrame(benchmark::State& state) {
     }
     if (!chase.checkChasing(state)) return;
 
-    uint64_t made = 0;
+    uint64_t made = 0, madeInC = 0;
     double voices = 0, captions = 0;
     for (auto _ : state) {
         game();
-        const uint64_t before = bench::allocations();
+        const uint64_t before = bench::allocations(), beforeInC = cAllocations.load();
         const auto start = std::chrono::steady_clock::now();
         hear();
         const auto end = std::chrono::steady_clock::now();
         made += bench::allocations() - before;
+        madeInC += cAllocations.load() - beforeInC;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         voices += sound.voiceCount();
         captions += static_cast<double>(sound.captions().size());
     }
     state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+    state.counters["c_allocs_per_op"] = benchmark::Counter(static_cast<double>(madeInC), benchmark::Counter::kAvgIterations);
     state.counters["voices"] = benchmark::Counter(voices, benchmark::Counter::kAvgIterations);
     state.counters["captions"] = benchmark::Counter(captions, benchmark::Counter::kAvgIterations);
     state.counters["clip_bytes"] = static_cast<double>(sound.clipBytes());

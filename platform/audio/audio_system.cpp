@@ -241,7 +241,11 @@ AudioSystem::Voice* AudioSystem::voiceOf(uint64_t component) {
     return nullptr;
 }
 
-AudioSystem::Voice* AudioSystem::freeVoice() {
+// A voice that last played the same clip keeps its samples on its source:
+// handing them to the source again would cost the library an allocation.
+AudioSystem::Voice* AudioSystem::freeVoice(int clip) {
+    for (Voice& v : voices_)
+        if (v.component == 0 && v.fading <= 0 && v.loaded == clip) return &v;
     for (Voice& v : voices_)
         if (v.component == 0 && v.fading <= 0) return &v;
     return nullptr;
@@ -270,7 +274,10 @@ void AudioSystem::start(Voice& voice, float offset, bool loop) {
     if (!voice.source) return;
     const unsigned s = voice.source;
     alSourceStop(s);
-    alSourcei(s, AL_BUFFER, static_cast<ALint>(buffers_[static_cast<std::size_t>(voice.clip)]));
+    if (voice.loaded != voice.clip) {
+        alSourcei(s, AL_BUFFER, static_cast<ALint>(buffers_[static_cast<std::size_t>(voice.clip)]));
+        voice.loaded = voice.clip;
+    }
     // The heart loops by beats of its own (see beat()).
     alSourcei(s, AL_LOOPING, loop && !clip.quickens ? AL_TRUE : AL_FALSE);
     alSourcei(s, AL_SOURCE_RELATIVE, clip.spatial ? AL_FALSE : AL_TRUE);
@@ -313,6 +320,8 @@ void AudioSystem::update() {
         for (Voice& v : voices_)
             if (v.fading > 0) release(v);
         limiter_.delay.fill(0);  // nor do its last 1.5 ms linger in the limiter
+        limiter_.peaks.fill(0);
+        limiter_.windowPeak = 0;
     }
 
     if (engine_.hasScene())
@@ -322,7 +331,7 @@ void AudioSystem::update() {
             const bool fresh = !voice || voice->playCount != source.playCount();
             if (!voice) {
                 const int clip = clipIndex(source.clip);
-                if (clip < 0 || !(voice = freeVoice())) return;
+                if (clip < 0 || !(voice = freeVoice(clip))) return;
                 if (!made_[static_cast<std::size_t>(clip)]) {  // a clip named after the scene came: made now
                     preparedScene_ = nullptr;
                     prepareScene();
@@ -426,13 +435,17 @@ void AudioSystem::Limiter::setRate(int rate) {
 void AudioSystem::Limiter::process(std::span<float> interleaved) {
     for (std::size_t i = 0; i + 1 < interleaved.size(); i += 2) {
         const float inL = interleaved[i], inR = interleaved[i + 1];
-        const float outL = delay[static_cast<std::size_t>(2 * at)], outR = delay[static_cast<std::size_t>(2 * at + 1)];
-        delay[static_cast<std::size_t>(2 * at)] = inL;
-        delay[static_cast<std::size_t>(2 * at + 1)] = inR;
+        const std::size_t k = static_cast<std::size_t>(at);
+        const float outL = delay[2 * k], outR = delay[2 * k + 1], leaving = peaks[k];
+        const float coming = std::max(std::fabs(inL), std::fabs(inR));
+        delay[2 * k] = inL;
+        delay[2 * k + 1] = inR;
+        peaks[k] = coming;
         at = (at + 1) % ahead;
-        float peak = 0;
-        for (float v : delay) peak = std::max(peak, std::fabs(v));
-        const float target = peak > ceiling ? ceiling / peak : 1.0f;
+        // The loudest frame in the delay: looked for again only when it leaves.
+        if (coming >= windowPeak) windowPeak = coming;
+        else if (leaving >= windowPeak) windowPeak = *std::max_element(peaks.begin(), peaks.end());
+        const float target = windowPeak > ceiling ? ceiling / windowPeak : 1.0f;
         gain += (target - gain) * (target < gain ? attack : release);
         interleaved[i] = std::clamp(outL * gain, -ceiling, ceiling);
         interleaved[i + 1] = std::clamp(outR * gain, -ceiling, ceiling);

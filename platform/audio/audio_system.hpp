@@ -110,11 +110,14 @@ private:
         float heard = 0;      // a monster's level at the listener, by its distance
         float fading = 0;     // seconds left of dying away once its source stopped
         float beatClock = 0;  // seconds since the heart's last beat
+        int loaded = -1;      // the clip whose samples its source holds
     };
     // A peak limiter with a short look-ahead, over interleaved stereo.
     struct Limiter {
         static constexpr int ahead = 64;  // frames: under 1.5 ms at 44.1 kHz
         std::array<float, 2 * ahead> delay{};
+        std::array<float, ahead> peaks{};  // of each frame in the delay
+        float windowPeak = 0;
         int at = 0;
         float gain = 1, attack = 0.07f, release = 0.0002f, ceiling = 0.79f;  // -2 dB of full scale
         void setRate(int rate);
@@ -136,7 +139,7 @@ private:
     void prepareScene();
     void followListener();
     Voice* voiceOf(uint64_t component);
-    Voice* freeVoice();
+    Voice* freeVoice(int clip);  // one that last played the clip if there is one
     void start(Voice& voice, float offset, bool loop);
     void release(Voice& voice);
     int clipIndex(const std::string& name);

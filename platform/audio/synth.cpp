@@ -772,7 +772,9 @@ void tap(Clip& c, Rng& rng, const Recipe&) {
 // thump keeps its loudness, a little rounder at its very crest.
 void level(std::span<float> s, double target) {
     constexpr float ceiling = 0.8f, knee = 0.5f;
-    for (int pass = 0; pass < 3; ++pass) {
+    // Measured once, brought there; measured again only when the knee bent
+    // some crests, and brought the rest of the way (the second step is small).
+    for (int pass = 0; pass < 2; ++pass) {
         const double now = integratedLoudness(std::span<const float>(s.data(), s.size()), sampleRate);
         if (now <= -69) return;  // silence stays silence
         const float gain = static_cast<float>(std::pow(10.0, (target - now) / 20));
@@ -787,7 +789,7 @@ void level(std::span<float> s, double target) {
                 bent = true;
             }
         }
-        if (!bent) return;  // a plain gain lands on the target: no need to measure again
+        if (!bent) return;  // a plain gain lands on the target
     }
 }
 
