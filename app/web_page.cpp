@@ -90,6 +90,9 @@ struct Page {
     double lastTime = -1;
     double owed = 0;
     bool drawn = false;
+    int quality = -1;  // the stored level the renderer was last told
+    // Auto starts a level lower where fingers are the pointer.
+    const bool phone = EM_ASM_INT({ return (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) ? 1 : 0; }) != 0;
     bool reopened = false;  // the address's scene is for the first opening only
 
     bool open() {
@@ -113,6 +116,9 @@ struct Page {
     void frame() {
         page.followWindow();
         const double now = emscripten_get_now() / 1000.0;
+        // The interval between frames is what a pixel-bound phone pays for
+        // its GPU too: Auto's render scale follows it.
+        if (lastTime >= 0) renderer->measureFrame((now - lastTime) * 1000.0);
         const double elapsed = lastTime < 0 ? 0 : std::min(now - lastTime, longestFrame);
         lastTime = now;
         // Whole frames of the game's fixed time, as many as the real time owes.
@@ -147,6 +153,11 @@ struct Page {
     }
 
     void draw() {
+        // The stored quality, told to the renderer when it changes.
+        if (const int stored = game->engine.prefs().getInt(fk::keys::quality); stored != quality) {
+            quality = stored;
+            renderer->setQuality(fk::render::qualityFromStored(stored), phone);
+        }
         renderer->draw(game->engine, page.drawWidth(), page.drawHeight());
         if (!drawn) {
             drawn = true;

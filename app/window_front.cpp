@@ -29,7 +29,20 @@ std::unique_ptr<WindowFront> WindowFront::open(const Options& options, std::stri
     return front;
 }
 
+// The stored quality, told to the renderer when it changes.
+void followQuality(render::Renderer& renderer, Engine& engine, int& told, bool phone) {
+    const int stored = engine.prefs().getInt(keys::quality);
+    if (stored == told) return;
+    told = stored;
+    renderer.setQuality(render::qualityFromStored(stored), phone);
+}
+
 void WindowFront::show(Engine& engine) {
+    followQuality(*renderer_, engine, quality_, false);
+    const auto now = std::chrono::steady_clock::now();
+    if (lastShown_ != std::chrono::steady_clock::time_point{})
+        renderer_->measureFrame(std::chrono::duration<double, std::milli>(now - lastShown_).count());
+    lastShown_ = now;
     renderer_->draw(engine, window_->width(), window_->height());
     window_->present();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 // The game in a window: the desktop window, the renderer over it, and the
 // pictures the scripted runner asks for. Used by the windowed executable and
 // by the tests that look at its pictures.
@@ -19,6 +20,9 @@ class ScriptRunner;
 
 // The sound's options for a player's run: the system's device, the stored settings.
 audio::AudioSystem::Options playerSound();
+// Tells `renderer` the quality stored in `engine`'s preferences when it is not
+// the one last told (`told`, -1 at first).
+void followQuality(render::Renderer& renderer, Engine& engine, int& told, bool phone);
 
 class WindowFront {
 public:
@@ -38,7 +42,8 @@ public:
     desktop::Window& window() { return *window_; }
     render::Renderer& renderer() { return *renderer_; }
 
-    // Draws the scene as it stands and shows it.
+    // Draws the scene as it stands and shows it, at the stored quality; the
+    // time between two shown frames moves Auto's render scale.
     void show(Engine& engine);
     // Draws the scene, keeps the picture (lastPicture()) and writes it as
     // NAME.png when a folder was given. False, with the reason, when it could not be written.
@@ -60,6 +65,8 @@ private:
     std::unique_ptr<desktop::Window> window_;
     std::unique_ptr<render::Renderer> renderer_;
     render::Image picture_;
+    std::chrono::steady_clock::time_point lastShown_{};
+    int quality_ = -1;  // the stored level the renderer was last told
 };
 
 }  // namespace fk

@@ -25,6 +25,9 @@ inline constexpr std::string_view soundMuted = "soundMuted";    // 1 muted
 // How hard the monster hunts, chosen on the settings panel and before a new
 // game: "Easy", "Normal" or "Hard"; absent or anything else reads Normal.
 inline constexpr std::string_view difficulty = "difficulty";
+// The picture's quality, read by the front ends' renderer and changed on the
+// settings panel: 0 (or absent) Auto, 1 Low, 2 Medium, 3 High.
+inline constexpr std::string_view quality = "quality";
 // The flashlight's spare batteries, an entry of the interaction kit.
 inline constexpr std::string_view batteries = "keyBatteriesNum";
 

@@ -35,7 +35,6 @@ constexpr float heldDepth = 0.02f;     // the share of the depth range the carri
 constexpr float beamStrength = 1.8f;   // the flashlight carries the picture  // the house's old bulbs glow more than they light
 constexpr float spotSoftEdge = 0.72f;  // the inner, full-strength cone as a share of the outer angle
 constexpr float lowBattery = 20;       // per cent below which the beam weakens
-constexpr int shadowSize = 1024;
 constexpr int maxPointLights = 8;
 constexpr int particlesPerSystem = 28;
 constexpr int atlasSize = 2048;
@@ -159,7 +158,10 @@ struct Renderer::Impl {
     // Programs.
     GLuint depth = 0, sprite = 0, particle = 0, line = 0, interface = 0;
     // The lit surfaces: a program per material pattern, and what they share in a frame.
-    std::vector<LitProgram> litPrograms;
+    // One set for each depth of pattern detail, made when a level first asks for it.
+    std::array<std::vector<LitProgram>, 5> litSets;
+    int octaves = 4;
+    const std::vector<LitProgram>& litPrograms() const { return litSets[octaves]; }
     GLuint frameUniforms = 0, poseUniforms = 0;
     FrameBlock frameBlock{};
     GLint depthViewProjection = -1, spriteViewProjection = -1, spriteColor = -1, spriteSampler = -1;
@@ -182,6 +184,20 @@ struct Renderer::Impl {
     bool shadowDrawn[2] = {};
     int shadowDrawing = 0;
     GLuint shadowTexture = 0;  // the one sampled this frame
+
+    // What the quality level changes, as the GPU's objects are made now.
+    int shadowSize = 1024;
+    bool softShadows = true;
+    int bulbsPerSurface = 4;
+    int particlesEach = particlesPerSystem;
+
+    // The 3D view drawn at a scale of the screen: a target as large as the
+    // screen, of which a frame draws the part its scale asks for (a new
+    // scale costs nothing), then brought up to the screen.
+    GLuint sceneFramebuffer = 0, sceneColour = 0, sceneDepth = 0;
+    int sceneCapacityWidth = 0, sceneCapacityHeight = 0;
+    GLuint upscale = 0, emptyVao = 0;
+    GLint upscaleSource = -1, upscaleFinish = -1, upscaleScene = -1;
 
     // What the scene names, made once.
     std::vector<GpuMesh> meshes;
@@ -255,6 +271,11 @@ struct Renderer::Impl {
 
     bool build(std::string& error);
     bool buildLitPrograms(std::string& error);
+    bool buildLitSet(int layers, std::string& error);
+    void apply(const QualitySettings& settings);
+    void makeShadowMaps();
+    bool sceneTarget(int width, int height);
+    void drawUpscaled(int width, int height, int drawnWidth, int drawnHeight);
     int litProgramFor(const MaterialParams& params) const;
     void reportOnce(const std::string& what);
     int meshIndex(const std::string& name);
@@ -358,7 +379,7 @@ bool Renderer::Impl::build(std::string& error) {
     };
     Entry entries[] = {{&depth, depthShader()},       {&sprite, spriteShader()},
                        {&particle, particleShader()}, {&line, lineShader()},
-                       {&interface, interfaceShader()}};
+                       {&interface, interfaceShader()}, {&upscale, upscaleShader()}};
     for (Entry& e : entries) {
         *e.program = buildProgram(e.source, error);
         if (!*e.program) return false;
@@ -379,6 +400,10 @@ bool Renderer::Impl::build(std::string& error) {
     uiFont = uniform(interface, "uFont");
     spriteFinish = uniform(sprite, "uFinish");
     particleFinish = uniform(particle, "uFinish");
+    upscaleSource = uniform(upscale, "uSource");
+    upscaleFinish = uniform(upscale, "uFinish");
+    upscaleScene = uniform(upscale, "uScene");
+    glGenVertexArrays(1, &emptyVao);
 
     glGenBuffers(1, &instanceBuffer);
 
@@ -429,25 +454,13 @@ bool Renderer::Impl::build(std::string& error) {
     glBindVertexArray(0);
 
     // The spot light's shadow maps.
+    glGenTextures(2, shadowTextures);
+    glGenFramebuffers(2, shadowFramebuffers);
+    makeShadowMaps();
     bool shadowsReady = true;
     for (int i = 0; i < 2; ++i) {
-    glGenTextures(1, &shadowTextures[i]);
-    glBindTexture(GL_TEXTURE_2D, shadowTextures[i]);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadowFramebuffers[i]);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffers[i]);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTextures[i], 0);
-    const GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    shadowsReady = shadowsReady && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffers[i]);
+        shadowsReady = shadowsReady && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     shadowTexture = shadowTextures[0];
@@ -516,20 +529,27 @@ bool Renderer::Impl::build(std::string& error) {
 // an unknown name falls back to, built at the start: a shader that does not
 // build is found before the game begins.
 bool Renderer::Impl::buildLitPrograms(std::string& error) {
+    glGenBuffers(1, &frameUniforms);
+    glBindBuffer(GL_UNIFORM_BUFFER, frameUniforms);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
+    return buildLitSet(4, error);
+}
+
+// The same programs in the same order with fewer layers of noise, so a
+// material's entry holds in every set.
+bool Renderer::Impl::buildLitSet(int layers, std::string& error) {
     std::vector<std::pair<int, int>> kinds{{static_cast<int>(MaterialParams{}.pattern), MaterialParams{}.variant}};
     for (const std::string& name : knownMaterialNames()) {
         const MaterialParams params = *materialFor(name);
         const std::pair<int, int> kind{static_cast<int>(params.pattern), params.variant};
         if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
     }
-    glGenBuffers(1, &frameUniforms);
-    glBindBuffer(GL_UNIFORM_BUFFER, frameUniforms);
-    glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
+    std::vector<LitProgram>& litPrograms = litSets[layers];
     for (const auto& [pattern, variant] : kinds) {
         LitProgram p;
         p.pattern = pattern;
         p.variant = variant;
-        p.program = buildProgram(litShader(pattern, variant), error);
+        p.program = buildProgram(litShader(pattern, variant, layers), error);
         if (!p.program) return false;
         glUniformBlockBinding(p.program, glGetUniformBlockIndex(p.program, "Frame"), 0);
         glUniformBlockBinding(p.program, glGetUniformBlockIndex(p.program, "Poses"), 1);
@@ -548,9 +568,105 @@ bool Renderer::Impl::buildLitPrograms(std::string& error) {
     return true;
 }
 
+// The beam's two shadow maps at the level's size and filter.
+void Renderer::Impl::makeShadowMaps() {
+    const GLint filter = softShadows ? GL_LINEAR : GL_NEAREST;
+    for (int i = 0; i < 2; ++i) {
+        glBindTexture(GL_TEXTURE_2D, shadowTextures[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffers[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTextures[i], 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        shadowDrawn[i] = false;  // what they held is gone
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// Brings the GPU's objects to what a level asks for; a change of level
+// costs its work once (a map made again, a set of programs built on first use).
+void Renderer::Impl::apply(const QualitySettings& q) {
+    bulbsPerSurface = q.bulbsPerSurface;
+    particlesEach = std::clamp(static_cast<int>(std::lround(particlesPerSystem * q.particleShare)), 1, particlesPerSystem);
+    const int layers = std::clamp(q.patternOctaves, 1, 4);
+    if (litSets[layers].empty()) {
+        std::string error;
+        if (!buildLitSet(layers, error)) {
+            reportOnce("the patterns with less detail do not build, the full ones stay: " + error);
+            litSets[layers].clear();
+        }
+    }
+    if (!litSets[layers].empty()) octaves = layers;
+    const int size = std::clamp(q.shadowSize, 256, 2048);
+    if (size != shadowSize || q.softShadows != softShadows) {
+        shadowSize = size;
+        softShadows = q.softShadows;
+        makeShadowMaps();
+    }
+}
+
+// The target the scaled view is drawn into, as large as the screen; false
+// where the driver cannot make it (the view is then drawn at full scale).
+bool Renderer::Impl::sceneTarget(int width, int height) {
+    if (sceneFramebuffer && width <= sceneCapacityWidth && height <= sceneCapacityHeight) return true;
+    if (!sceneFramebuffer) {
+        glGenFramebuffers(1, &sceneFramebuffer);
+        glGenTextures(1, &sceneColour);
+        glGenRenderbuffers(1, &sceneDepth);
+    }
+    sceneCapacityWidth = std::max(width, sceneCapacityWidth);
+    sceneCapacityHeight = std::max(height, sceneCapacityHeight);
+    glBindTexture(GL_TEXTURE_2D, sceneColour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sceneCapacityWidth, sceneCapacityHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, sceneCapacityWidth, sceneCapacityHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColour, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        reportOnce("the scaled view's framebuffer is not complete; the view is drawn at full scale");
+        glDeleteFramebuffers(1, &sceneFramebuffer);
+        sceneFramebuffer = 0;
+        return false;
+    }
+    return true;
+}
+
+void Renderer::Impl::drawUpscaled(int width, int height, int drawnWidth, int drawnHeight) {
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(upscale);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColour);
+    glUniform1i(upscaleScene, 0);
+    glUniform4f(upscaleSource, 1.0f / static_cast<float>(sceneCapacityWidth), 1.0f / static_cast<float>(sceneCapacityHeight),
+                static_cast<float>(drawnWidth), static_cast<float>(drawnHeight));
+    const float full[4] = {static_cast<float>(width), static_cast<float>(height), finish[2], 0};
+    glUniform4fv(upscaleFinish, 1, full);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    count(1);
+}
+
 int Renderer::Impl::litProgramFor(const MaterialParams& params) const {
-    for (std::size_t i = 0; i < litPrograms.size(); ++i)
-        if (litPrograms[i].pattern == static_cast<int>(params.pattern) && litPrograms[i].variant == params.variant)
+    const std::vector<LitProgram>& lit = litSets[4];
+    for (std::size_t i = 0; i < lit.size(); ++i)
+        if (lit[i].pattern == static_cast<int>(params.pattern) && lit[i].variant == params.variant)
             return static_cast<int>(i);
     return 0;  // the plain one
 }
@@ -1084,11 +1200,12 @@ void Renderer::Impl::gatherLights(Engine& engine) {
 void Renderer::Impl::bulbsReaching(Vec3 centre, float radius, float (&bulbs)[4]) const {
     float depth[4];
     int found = 0;
+    const int most = std::clamp(bulbsPerSurface, 1, 4);
     for (int i = 0; i < lights.pointCount; ++i) {
         const float gap = distance(centre, points[i].position) - radius - points[i].range;
         if (gap >= 0) continue;
-        int at = std::min(found, 3);
-        if (found == 4 && gap >= depth[3]) continue;
+        int at = std::min(found, most - 1);
+        if (found == most && gap >= depth[most - 1]) continue;
         while (at > 0 && depth[at - 1] > gap) {
             depth[at] = depth[at - 1];
             bulbs[at] = bulbs[at - 1];
@@ -1096,7 +1213,7 @@ void Renderer::Impl::bulbsReaching(Vec3 centre, float radius, float (&bulbs)[4])
         }
         depth[at] = gap;
         bulbs[at] = static_cast<float>(i);
-        found = std::min(found + 1, 4);
+        found = std::min(found + 1, most);
     }
     for (int i = found; i < 4; ++i) bulbs[i] = -1;
 }
@@ -1113,7 +1230,7 @@ void Renderer::Impl::gatherParticles(Engine& engine) {
         ++system;
         if (!ps.isPlaying()) return;
         const Vec3 centre = ps.gameObject().position();
-        for (int i = 0; i < particlesPerSystem; ++i) {
+        for (int i = 0; i < particlesEach; ++i) {
             const uint32_t seed = system * 977u + static_cast<uint32_t>(i) * 131u;
             const float period = 1.2f + 1.6f * hash01(seed);
             const float age = std::fmod(t + period * hash01(seed + 1), period) / period;  // 0..1
@@ -1221,9 +1338,9 @@ void Renderer::Impl::drawBatches(const std::vector<Batch>& list, bool transparen
         const bool newProgram = materialPrograms[b.material] != boundProgram;
         if (newProgram) {
             boundProgram = materialPrograms[b.material];
-            glUseProgram(litPrograms[boundProgram].program);
+            glUseProgram(litPrograms()[boundProgram].program);
         }
-        const LitProgram& u = litPrograms[boundProgram];
+        const LitProgram& u = litPrograms()[boundProgram];
         if (newProgram || b.material != boundMaterial) {
             const MaterialParams& p = materials[b.material];
             glUniform3f(u.baseColor, p.baseColor.x, p.baseColor.y, p.baseColor.z);
@@ -1583,6 +1700,13 @@ void Renderer::setCaptions(std::span<const CaptionLine> lines) {
     }
 }
 
+void Renderer::setQuality(Quality quality, bool phone) { budget_.choose(quality, phone); }
+
+float Renderer::renderScale() const {
+    const float s = fixedScale_ > 0 ? fixedScale_ : budget_.settings().renderScale;
+    return std::clamp(s, FrameBudget::minScale, FrameBudget::maxScale);
+}
+
 void Renderer::draw(Engine& engine, int width, int height) {
     const auto started = std::chrono::steady_clock::now();
     Impl& r = *impl_;
@@ -1591,9 +1715,21 @@ void Renderer::draw(Engine& engine, int width, int height) {
     ++r.frame;
     width = std::max(width, 1);
     height = std::max(height, 1);
-    r.finish[0] = static_cast<float>(width);
-    r.finish[1] = static_cast<float>(height);
+    r.apply(budget_.settings());
+    // The 3D view at its scale; the interface always at the screen's own.
+    const float scale = renderScale();
+    int drawnWidth = width, drawnHeight = height;
+    if (scale < 0.999f && r.sceneTarget(width, height)) {
+        drawnWidth = std::max(1, static_cast<int>(std::lround(width * scale)));
+        drawnHeight = std::max(1, static_cast<int>(std::lround(height * scale)));
+    }
+    const bool scaled = drawnWidth != width || drawnHeight != height;
+    r.finish[0] = static_cast<float>(drawnWidth);
+    r.finish[1] = static_cast<float>(drawnHeight);
     r.finish[2] = static_cast<float>(engine.frameCount() % 997);
+    r.finish[3] = scaled ? 1.0f : 0.0f;
+    stats_.drawnWidth = drawnWidth;
+    stats_.drawnHeight = drawnHeight;
 
     Camera* camera = engine.hasScene() ? engine.mainCamera() : nullptr;
     if (camera) {
@@ -1601,13 +1737,17 @@ void Renderer::draw(Engine& engine, int width, int height) {
         r.upload();
         if (r.lights.spotOn) r.drawShadows(engine.frameCount());
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, target_);
-    glViewport(0, 0, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? r.sceneFramebuffer : target_);
+    glViewport(0, 0, drawnWidth, drawnHeight);
     // The fog's colour after the output curve: what lies beyond the far plane.
     glClearColor(0.025f, 0.028f, 0.035f, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (camera) r.drawScene(engine, debugLines_);
+    if (scaled) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target_);
+        r.drawUpscaled(width, height, drawnWidth, drawnHeight);
+    }
     if (engine.hasScene() && interface_) r.drawInterface(engine, width, height);
     glBindVertexArray(0);
 

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/render/frame_budget.hpp"
+
 namespace fk {
 class Engine;
 }
@@ -40,6 +42,7 @@ struct FrameStats {
     int64_t triangles = 0;
     double submitMicros = 0;  // CPU time of draw(), the GPU not waited for
     int plainPictures = 0;    // interface pictures drawn as plain rectangles (none drawn, no room)
+    int drawnWidth = 0, drawnHeight = 0;  // the 3D view's pixels, at its scale
 };
 
 class Renderer {
@@ -69,6 +72,19 @@ public:
     // Everything the renderer has reported (also on stderr), each once.
     const std::vector<std::string>& reports() const;
 
+    // The quality level the player chose (Auto by default: High on a
+    // desktop, Medium on a phone, and a render scale that follows the frame).
+    void setQuality(Quality quality, bool phone = false);
+    // One frame's measured time (the interval between frames the player
+    // saw): Auto's render scale follows it. Pictures taken without it stay
+    // at the level's own scale.
+    void measureFrame(double millis) { budget_.frame(millis); }
+    // A fixed scale of the 3D view (0.5 ... 1) over the level's; 0 gives it back.
+    void setRenderScale(float scale) { fixedScale_ = scale; }
+    // The scale the next frame's 3D view is drawn at.
+    float renderScale() const;
+    const FrameBudget& budget() const { return budget_; }
+
     // The pixels of the target, RGBA, rows from the top.
     void readPixels(int width, int height, std::vector<uint8_t>& rgba) const;
 
@@ -78,6 +94,8 @@ private:
     Renderer();
     std::unique_ptr<Impl> impl_;
     FrameStats stats_;
+    FrameBudget budget_;
+    float fixedScale_ = 0;
     uint32_t target_ = 0;
     bool debugLines_ = false;
     bool interface_ = true;

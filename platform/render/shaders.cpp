@@ -77,6 +77,11 @@ layout(std140) uniform Frame {
 // it gives what finishing the blend would.
 const char* const finishGlsl = R"(
 float finishKeep(vec4 finish, out vec3 lift) {
+    // A view drawn at a scale is finished when it is brought up to the screen.
+    if (finish.w > 0.5) {
+        lift = vec3(0.0);
+        return 1.0;
+    }
     const float vignette = 0.8, grainStrength = 0.03;
     vec2 d = (gl_FragCoord.xy / finish.xy - 0.5) * vec2(finish.x / finish.y, 1.0);
     float edge = smoothstep(0.35, 1.05, length(d)) * vignette;
@@ -88,9 +93,10 @@ float finishKeep(vec4 finish, out vec3 lift) {
 
 }  // namespace
 
-ShaderSource litShader(int pattern, int variant) {
+ShaderSource litShader(int pattern, int variant, int octaves) {
     ShaderSource s{"lit surfaces", header, header};
     s.name += " (pattern " + std::to_string(pattern) + ", variant " + std::to_string(variant) + ")";
+    if (octaves != 4) s.name += " with " + std::to_string(octaves) + " layers of noise";
     s.vertex += frameBlock;
     s.vertex += instanceInputs;
     s.vertex += R"(
@@ -141,6 +147,7 @@ void main() {
     // not for the tests of all the others (a software GPU runs every branch).
     s.fragment += "precision highp sampler2DShadow;\n";
     s.fragment += "#define FK_PATTERN " + std::to_string(pattern) + "\n#define FK_VARIANT " + std::to_string(variant) + "\n";
+    if (octaves != 4) s.fragment += "#define FK_OCTAVES " + std::to_string(octaves) + "\n";
     s.fragment += frameBlock;
     s.fragment += hashGlsl();
     s.fragment += materialPatternGlsl();
@@ -332,6 +339,54 @@ void main() { vColor = aColor; gl_Position = uViewProjection * vec4(aPosition, 1
 in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }
+)";
+    return s;
+}
+
+ShaderSource upscaleShader() {
+    ShaderSource s{"upscale", header, header};
+    s.vertex += R"(
+out vec2 vUv;
+void main() {
+    // One triangle over the whole screen.
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = corner;
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+    s.fragment += hashGlsl();
+    s.fragment += finishGlsl;
+    s.fragment += R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec4 uSource;  // xy: one texel of the texture; zw: the size drawn, in texels
+uniform vec4 uFinish;
+out vec4 fragColor;
+// Only the part of the texture drawn this frame is read.
+vec3 tap(vec2 texel) {
+    vec2 at = clamp(texel, vec2(0.5), uSource.zw - 0.5);
+    return texture(uScene, at * uSource.xy).rgb;
+}
+void main() {
+    // Catmull-Rom over four by four texels, in nine bilinear taps: sharper
+    // than bilinear, without its blur of the small text on a poster.
+    vec2 p = vUv * uSource.zw;
+    vec2 centre = floor(p - 0.5) + 0.5;
+    vec2 f = p - centre;
+    vec2 w0 = f * (-0.5 + f * (1.0 - 0.5 * f));
+    vec2 w1 = 1.0 + f * f * (-2.5 + 1.5 * f);
+    vec2 w2 = f * (0.5 + f * (2.0 - 1.5 * f));
+    vec2 w3 = f * f * (-0.5 + 0.5 * f);
+    vec2 w12 = w1 + w2;
+    vec2 t0 = centre - 1.0, t3 = centre + 2.0, t12 = centre + w2 / w12;
+    vec3 c = (tap(vec2(t0.x, t0.y)) * w0.x + tap(vec2(t12.x, t0.y)) * w12.x + tap(vec2(t3.x, t0.y)) * w3.x) * w0.y +
+             (tap(vec2(t0.x, t12.y)) * w0.x + tap(vec2(t12.x, t12.y)) * w12.x + tap(vec2(t3.x, t12.y)) * w3.x) * w12.y +
+             (tap(vec2(t0.x, t3.y)) * w0.x + tap(vec2(t12.x, t3.y)) * w12.x + tap(vec2(t3.x, t3.y)) * w3.x) * w3.y;
+    c = max(c, vec3(0.0));
+    vec3 lift;
+    float keep = finishKeep(uFinish, lift);
+    fragColor = vec4(lift + c * keep, 1.0);
+}
 )";
     return s;
 }

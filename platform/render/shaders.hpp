@@ -17,12 +17,16 @@ struct ShaderSource {
 // One program per material pattern and variant (see material.hpp), so each
 // surface runs its own pattern only. Each reads the uniform block "Frame",
 // laid out as FrameBlock.
-ShaderSource litShader(int pattern, int variant);
+// `octaves`: the layers of noise in the patterns (4 is the full detail).
+ShaderSource litShader(int pattern, int variant, int octaves = 4);
 ShaderSource depthShader();
 ShaderSource spriteShader();
 ShaderSource particleShader();
 ShaderSource lineShader();
 ShaderSource interfaceShader();
+// The 3D view drawn at a scale of the screen, brought up to it with a sharp
+// (Catmull-Rom) filter; the film's finish is put on here, at full resolution.
+ShaderSource upscaleShader();
 
 // The uniform block "Frame" as the lit programs read it (std140): written
 // once a frame.
@@ -40,7 +44,7 @@ struct FrameBlock {
     float sunColor[4];
     float pointPositions[8][4];  // position, range
     float pointColors[8][4];
-    float finish[4];  // the picture's width and height in pixels, the grain's seed
+    float finish[4];  // the picture's width and height in pixels, the grain's seed; w: 1 finished later
 };
 static_assert(sizeof(FrameBlock) == 2 * 64 + 9 * 16 + 16 * 16 + 16, "the std140 layout of the Frame block");
 

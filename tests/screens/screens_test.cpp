@@ -85,6 +85,7 @@ protected:
         ASSERT_NE(front_, nullptr) << "the picture tests need a display with OpenGL ES 3";
         front_->window().resize(1280, 720);
         front_->renderer().setInterface(true);
+        front_->renderer().setRenderScale(0);
         Engine::Options options;
         options.contentDir = Engine::defaultContentDir();
         options.dataDir = data_.path();
@@ -192,6 +193,49 @@ TEST_F(Screens, LevelOneBeamLightsTheMiddleAndTheKeyShowsWhereItStands) {
     EXPECT_LT(darkMean, 14) << "the house is not dark without the light";
     const double darkMiddle = measure(dark, around(w / 2, h / 2, ch)).mean, litMiddle = measure(without, around(w / 2, h / 2, ch)).mean;
     EXPECT_LT(darkMiddle, litMiddle * 0.35) << "the light's circle stays: " << darkMiddle << " against " << litMiddle;
+}
+
+// The mean brightness of each cell of a coarse grid over a picture: what
+// stays of a view when its fine detail is left out.
+std::vector<double> coarse(const render::Image& image, int cells) {
+    std::vector<double> out;
+    const float cw = static_cast<float>(image.width) / cells, ch = static_cast<float>(image.height) / cells;
+    for (int y = 0; y < cells; ++y)
+        for (int x = 0; x < cells; ++x) out.push_back(measure(image, {x * cw, y * ch, (x + 1) * cw, (y + 1) * ch}).mean);
+    return out;
+}
+
+TEST_F(Screens, TheViewDrawnAtHalfScaleIsTheSameViewAndTheTextStaysSharp) {
+    play("level_one");
+    const float w = static_cast<float>(front_->window().width()), h = static_cast<float>(front_->window().height());
+    const render::CaptionLine lines[] = {{"Something breathes behind the door", 1.0f}};
+    front_->renderer().setCaptions(lines);
+    const render::Image full = shot("scale_full");
+    front_->renderer().setRenderScale(0.5f);
+    const render::Image half = shot("scale_half");
+    const render::FrameStats stats = front_->renderer().stats();
+    front_->renderer().setCaptions({});
+    front_->renderer().setRenderScale(0);
+    EXPECT_EQ(stats.drawnWidth, static_cast<int>(w / 2));
+    EXPECT_EQ(stats.drawnHeight, static_cast<int>(h / 2));
+
+    // The same view, only softer: the beam's circle and the rooms' light
+    // where they were, cell by cell.
+    const std::vector<double> a = coarse(full, 12), b = coarse(half, 12);
+    double worst = 0, total = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        worst = std::max(worst, std::abs(a[i] - b[i]));
+        total += a[i];
+    }
+    EXPECT_GT(total / static_cast<double>(a.size()), 5) << "the view is black";
+    EXPECT_LT(worst, 6) << "the view drawn at half scale is not the same view";
+    // The caption is drawn at the screen's own resolution: its letters the same
+    // pixels at either scale (the band beneath them lets a little of the view through).
+    const Rect band{w * 0.2f, 0, w * 0.8f, h * 0.14f};
+    EXPECT_GT(measure(full, band).bright, 0.01) << "no caption";
+    const double captionChange = difference(full, half, band);
+    std::printf("caption band: %.2f, worst cell %.2f\n", captionChange, worst);
+    EXPECT_LT(captionChange, 1.5) << "the caption's letters changed with the view's scale";
 }
 
 TEST_F(Screens, TheBeamLightsAWallThePlayerStandsAgainst) {

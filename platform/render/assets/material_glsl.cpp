@@ -32,12 +32,22 @@ float fkNoise(vec2 p) {
 float fkFbm(vec2 p) {
     float v = 0.0;
     float a = 0.5;
+#ifdef FK_OCTAVES
+    // Fewer layers where the quality asks for less detail.
+    for (int i = 0; i < FK_OCTAVES; ++i) {
+        v += a * fkNoise(p);
+        p = p * 2.03 + vec2(17.1, 9.2);
+        a *= 0.5;
+    }
+    return v / (1.0 - a * 2.0);
+#else
     for (int i = 0; i < 4; ++i) {
         v += a * fkNoise(p);
         p = p * 2.03 + vec2(17.1, 9.2);
         a *= 0.5;
     }
     return v / 0.9375;
+#endif
 }
 // Distance to the nearest and second nearest of a jittered grid of points
 // (flagstones, cracks).

@@ -1,0 +1,68 @@
+#pragma once
+// What a frame may cost: the quality levels and the render scale that
+// follows the measured frame time. Plain arithmetic, no GL: the renderer
+// asks it what to draw, the front ends feed it the frames they measured.
+//
+//   fk::render::FrameBudget budget(fk::render::Quality::Auto, /*phone=*/true);
+//   each frame: budget.frame(measuredMillis);
+//   draw at budget.scale() with budget.settings()
+#include <cstdint>
+
+namespace fk::render {
+
+// The player's choice, stored as these numbers; Auto chooses by the device
+// and the measured frame.
+enum class Quality : int { Auto = 0, Low = 1, Medium = 2, High = 3 };
+
+// A stored number as a quality; anything unknown is Auto.
+Quality qualityFromStored(int stored);
+const char* qualityName(Quality quality);
+
+// What a level changes. Every level keeps the beam, its shadow, the key's
+// glint and the monster: the cost goes, never what the player must read.
+struct QualitySettings {
+    int shadowSize = 1024;        // the beam's shadow map, texels a side
+    bool softShadows = true;      // the map's edge filtered over its texels
+    int bulbsPerSurface = 4;      // the bulbs a surface works out, nearest first
+    int patternOctaves = 4;       // the material patterns' layers of noise
+    float particleShare = 1;      // of each system's sparkles
+    float renderScale = 1;        // of the screen, for a level chosen by hand
+};
+QualitySettings settingsFor(Quality level);  // Auto reads as High
+
+class FrameBudget {
+public:
+    static constexpr double targetMillis = 1000.0 / 60.0;
+    static constexpr float minScale = 0.5f, maxScale = 1.0f;
+
+    // Auto starts at Medium on a phone and High elsewhere, at full scale.
+    explicit FrameBudget(Quality chosen = Quality::Auto, bool phone = false);
+
+    void choose(Quality chosen, bool phone);
+    Quality chosen() const { return chosen_; }
+    // The level drawn: the chosen one, or Auto's current pick.
+    Quality level() const { return level_; }
+    QualitySettings settings() const;
+    // The share of the screen's width and height the 3D view is drawn at.
+    float scale() const { return scale_; }
+
+    // One frame's measured time (the GPU's, or the interval between frames).
+    // Only Auto adapts; a stall (a tab in the background, a load) is ignored.
+    void frame(double millis);
+    // The smoothed frame time the decisions read.
+    double smoothedMillis() const { return smoothed_; }
+
+private:
+    void decide();
+
+    Quality chosen_ = Quality::Auto;
+    Quality level_ = Quality::High;
+    float scale_ = 1;
+    double smoothed_ = 0;
+    int framesSeen_ = 0;
+    int sinceDecision_ = 0;
+    int fastDecisions_ = 0;     // decisions in a row with time to spare
+    int starvedDecisions_ = 0;  // decisions in a row at the lowest scale and still slow
+};
+
+}  // namespace fk::render
