@@ -49,6 +49,7 @@ void WindowFront::show(Engine& engine) {
 
 bool WindowFront::screenshot(Engine& engine, const std::string& name, std::string& error) {
     const int w = window_->width(), h = window_->height();
+    followQuality(*renderer_, engine, quality_, false);
     renderer_->draw(engine, w, h);
     picture_.width = w;
     picture_.height = h;

@@ -51,7 +51,6 @@ QualitySettings settingsFor(Quality level) {
     case Quality::Medium:
         s.shadowSize = 512;
         s.bulbsPerSurface = 3;
-        s.patternOctaves = 3;
         s.particleShare = 0.75f;
         s.renderScale = 0.85f;
         break;

@@ -15,6 +15,7 @@
 #include "platform/kits/first_person.hpp"
 #include "platform/kits/screen_taps.hpp"
 #include "platform/kits/touch_controls.hpp"
+#include "state/keys.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fk {
@@ -236,6 +237,40 @@ TEST_F(Screens, TheViewDrawnAtHalfScaleIsTheSameViewAndTheTextStaysSharp) {
     const double captionChange = difference(full, half, band);
     std::printf("caption band: %.2f, worst cell %.2f\n", captionChange, worst);
     EXPECT_LT(captionChange, 1.5) << "the caption's letters changed with the view's scale";
+}
+
+// Every level keeps what the player must read: the beam's circle, the key
+// where it stands, and the rest of the room in the dark.
+TEST_F(Screens, EveryQualityLevelShowsTheBeamAndTheKey) {
+    front_->renderer().setInterface(false);
+    play("level_one");
+    const float w = static_cast<float>(front_->window().width()), h = static_cast<float>(front_->window().height());
+    GameObject* k1 = engine_->find("k1");
+    ASSERT_NE(k1, nullptr);
+    const Vec3 at = onScreen(k1->position());
+    ASSERT_GT(at.z, 0) << "the key is behind the camera";
+    const render::Image high = shot("quality_high");
+    for (render::Quality level : {render::Quality::Low, render::Quality::Medium, render::Quality::High}) {
+        SCOPED_TRACE(render::qualityName(level));
+        const std::string name = std::string("quality_") + render::qualityName(level);
+        engine_->prefs().setInt(keys::quality, static_cast<int>(level));
+        k1->setActive(true);
+        const render::Image with = shot(name);
+        k1->setActive(false);
+        const render::Image without = shot(name + "_without_key");
+        k1->setActive(true);
+        const double changed = difference(with, without, around(at.x, at.y, h * 0.03f));
+        EXPECT_GT(changed, 6) << "the key does not show";
+        const float cw = w * 0.1f, ch = h * 0.1f;
+        const double corners = (measure(with, {0, 0, cw, ch}).mean + measure(with, {w - cw, 0, w, ch}).mean) / 2;
+        const double middle = measure(with, around(w / 2, h / 2, ch)).mean;
+        EXPECT_GT(middle, corners * 3 + 10) << "the beam: middle " << middle << ", corners " << corners;
+        // The same room at every level: cheaper, never another picture.
+        const std::vector<double> a = coarse(high, 8), b = coarse(with, 8);
+        double worst = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
+        EXPECT_LT(worst, 25) << "the level changes the picture, not only its detail";
+    }
 }
 
 TEST_F(Screens, TheBeamLightsAWallThePlayerStandsAgainst) {
