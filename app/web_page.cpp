@@ -42,6 +42,11 @@ EM_JS(char*, fk_page_start_scene, (), {
 
 namespace {
 
+// Whether the page is touched rather than pointed at with a mouse.
+bool fingersPoint() {
+    return EM_ASM_INT({ return (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) ? 1 : 0; }) != 0;
+}
+
 std::string startScene() {
     char* text = fk_page_start_scene();
     std::string name(text);
@@ -92,7 +97,7 @@ struct Page {
     bool drawn = false;
     int quality = -1;  // the stored level the renderer was last told
     // Auto starts a level lower where fingers are the pointer.
-    const bool phone = EM_ASM_INT({ return (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) ? 1 : 0; }) != 0;
+    const bool phone = fingersPoint();
     bool reopened = false;  // the address's scene is for the first opening only
 
     bool open() {
