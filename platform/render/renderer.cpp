@@ -62,6 +62,9 @@ struct GpuMesh {
     GLuint vao = 0, vbo = 0, partBuffer = 0, ibo = 0;
     MeshData data;  // kept for the poses
     bool primitive = false;
+    // The overlays drawn with it (mesh, material), found on first sight.
+    std::vector<std::pair<int, int>> overlays;
+    bool overlaysFound = false;
 };
 
 // One mesh renderer's share of a frame: its mesh with a world matrix.
@@ -279,6 +282,8 @@ struct Renderer::Impl {
     int litProgramFor(const MaterialParams& params) const;
     void reportOnce(const std::string& what);
     int meshIndex(const std::string& name);
+    // Finds, once, the models drawn with mesh m (its overlays).
+    void findOverlays(int m);
     int addMesh(const std::string& name, MeshData data);
     void dropMesh(int index);
     int roomPaper(Engine& engine, MeshRenderer& paper);
@@ -677,6 +682,18 @@ void Renderer::Impl::reportOnce(const std::string& what) {
     reportLines.push_back(what);
 }
 
+void Renderer::Impl::findOverlays(int m) {
+    if (meshes[m].overlaysFound) return;
+    meshes[m].overlaysFound = true;
+    const auto wanted = meshes[m].data.overlays;  // a copy: finding a mesh may move the list
+    std::vector<std::pair<int, int>> found;
+    for (const auto& [mesh, material] : wanted) {
+        const int overlay = meshIndex(mesh);
+        if (overlay >= 0) found.emplace_back(overlay, materialIndex(material));
+    }
+    meshes[m].overlays = std::move(found);
+}
+
 int Renderer::Impl::meshIndex(const std::string& name) {
     if (auto it = meshByName.find(name); it != meshByName.end()) return it->second;
     std::optional<MeshData> data = buildMesh(name);
@@ -977,6 +994,7 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
         const int m = renderer.mesh == "room walls" ? roomPaper(engine, renderer) : meshIndex(renderer.mesh);
         if (m < 0) return;
         const int material = materialIndex(renderer.material);
+        findOverlays(m);
         GpuMesh& mesh = meshes[m];
         GameObject& object = renderer.gameObject();
         Affine world = object.localToWorld();
@@ -1057,6 +1075,13 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
             }
         }
         draws.push_back(draw);
+        // The eyes and the rags go with the monster, in its place and pose.
+        for (const auto& [overlayMesh, overlayMaterial] : mesh.overlays) {
+            Draw extra = draw;
+            const bool clear = materials[overlayMaterial].alpha < 0.99f || renderer.color.a < 0.99f;
+            extra.key = drawKey(clear, mirrors(world), overlayMesh, overlayMaterial, distance(world.offset, cameraPosition));
+            draws.push_back(extra);
+        }
     });
     std::sort(draws.begin(), draws.end(), [](const Draw& a, const Draw& b) { return a.key < b.key; });
 

@@ -12,6 +12,7 @@
 #include "app/window_front.hpp"
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/kits/enemy.hpp"
 #include "platform/kits/first_person.hpp"
 #include "platform/kits/screen_taps.hpp"
 #include "platform/kits/touch_controls.hpp"
@@ -365,6 +366,61 @@ TEST_F(Screens, TheToolsShowTheirHeadsAndHandles) {
             renderer->enabled = true;
             EXPECT_GT(difference(all, without, around(at.x, at.y, h * 0.02f)), 8) << piece.name << " does not show";
         }
+    }
+}
+
+// The monster standing still and facing the player `distance` metres down
+// the farmhouse's long line of rooms (the living room's open doorway and
+// beyond), the player looking at it.
+GameObject* monsterFacingThePlayer(ScriptRunner& runner, Engine& engine, float distance) {
+    std::string setUp = "seed 1\nboot\nset Chapter text \"One\"\n";
+    for (int n = 1; n <= 5; ++n) setUp += "set level" + std::to_string(n) + " int " + (n == 3 ? "1" : "0") + "\n";
+    EXPECT_TRUE(runner.run(setUp + "load \"stage\"\nframes 2\n")) << runner.error();
+    GameObject* player = engine.findWithTag("Player");
+    GameObject* monster = nullptr;
+    for (GameObject* o : engine.scene().matchPath("Lair 3/vEnemyAI_Mobile"))
+        if (o->activeInHierarchy()) monster = o;
+    if (!player || !monster) return nullptr;
+    if (GameObject* scares = engine.find("JumpScares")) scares->setActive(false);
+    if (auto* enemy = monster->getComponent<Enemy>()) enemy->enabled = false;
+    player->setPosition({12.75f, 0, 3.25f});
+    monster->setPosition({12.75f - distance, 0, 3.25f});
+    monster->setRotation(Quat::euler({0, 90, 0}));
+    player->getComponent<FirstPersonController>()->setView(270, 0);
+    EXPECT_TRUE(runner.run("look \"Lair 3/vEnemyAI_Mobile\"\nframes 2\n")) << runner.error();
+    return monster;
+}
+
+// The monster stands out in the beam near and far: where it stands differs
+// from the same view without it, by its brightness and not only its grain;
+// and its eyes throw the light back, a few bright pixels even ten metres off.
+TEST_F(Screens, TheMonsterStandsOutInTheBeamNearAndFar) {
+    front_->renderer().setInterface(false);
+    struct Case {
+        float distance;
+        double differs, contrast;
+    };
+    for (const Case& c : {Case{2, 12, 8}, Case{10, 2, 0}}) {
+        SCOPED_TRACE(c.distance);
+        GameObject* monster = monsterFacingThePlayer(*runner_, *engine_, c.distance);
+        ASSERT_NE(monster, nullptr);
+        const std::string name = "monster_at_" + std::to_string(static_cast<int>(c.distance)) + "m";
+        const render::Image with = shot(name);
+        const Vec3 feet = onScreen(monster->position() + Vec3{0, 0.1f, 0}), head = onScreen(monster->position() + Vec3{0, 2.0f, 0});
+        const Vec3 side = onScreen(monster->position() + Vec3{0, 1.0f, 0.35f});
+        const float half = std::fabs(side.x - feet.x);
+        const Rect body{feet.x - half, std::min(feet.y, head.y), feet.x + half, std::max(feet.y, head.y)};
+        // Its head, thrust out ahead of its shoulders.
+        const Vec3 chin = onScreen(monster->position() + Vec3{0.45f, 1.7f, 0}), crown = onScreen(monster->position() + Vec3{0.45f, 2.2f, 0});
+        const Rect eyeBox{chin.x - half * 0.6f, std::min(chin.y, crown.y), chin.x + half * 0.6f, std::max(chin.y, crown.y)};
+        auto* renderer = monster->getComponent<MeshRenderer>();
+        ASSERT_NE(renderer, nullptr);
+        renderer->enabled = false;
+        const render::Image without = shot(name + "_without");
+        renderer->enabled = true;
+        EXPECT_GT(difference(with, without, body), c.differs) << "the monster does not show";
+        EXPECT_GT(std::fabs(measure(with, body).mean - measure(without, body).mean), c.contrast) << "the monster is lost in the dark behind it";
+        EXPECT_GT(measure(with, eyeBox).bright, measure(without, eyeBox).bright + 0.005) << "its eyes do not catch the light at " << c.distance << " m";
     }
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/math.hpp"
@@ -58,6 +59,11 @@ struct MeshData {
     // from the scaled object-space position instead (boxProjectedUv in
     // materialPatternGlsl()), so a 10 m wall shows 10 m of plaster.
     bool uvFromScale = false;
+    // Models drawn with this one, in the same place and pose, each in a
+    // material of its own (mesh name, material name): a monster's eyes and
+    // its rags. An overlay's parts are named and listed as this model's, so
+    // they move with its pose.
+    std::vector<std::pair<std::string, std::string>> overlays;
 };
 
 // The model of a name, or nothing for a name no model answers to.

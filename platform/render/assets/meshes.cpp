@@ -202,65 +202,142 @@ void limb(MeshBuilder& b, const std::vector<Vec3>& joints, const std::vector<flo
     b.ellipsoid(joints[0], {radii[0], radii[0], radii[0]}, segments, segments / 2 + 1);
 }
 
-// The monster: well over two metres, stooped, all bone and sinew, with arms
-// that hang past its knees and fingers like hooks. Standing on y = 0, facing +z.
-void monster(MeshBuilder& b, MeshData&) {
+// The monster: nearly two and a half metres of it, stooped, all bone and
+// sinew under a grey hide, with arms that hang past its knees, fingers like
+// hooks and a long skull whose jaw hangs open on needle teeth. Standing on
+// y = 0, facing +z. Its eyes and its rags are models of their own drawn with
+// it ("monster eyes", "monster rags"): parts named as the monster's are
+// listed in the same order, so they move with its pose.
+constexpr Vec3 kMonsterNeck{0, 1.86f, 0.2f};  // where the head turns
+constexpr Vec3 kMonsterShoulder{0.2f, 1.8f, 0.1f};
+constexpr Vec3 kMonsterHip{0.1f, 1.2f, 0};
+constexpr Vec3 kMonsterHead{0, 1.97f, 0.34f};  // the middle of the skull
+
+// The long skull thrust out ahead of the hunch, chin down: the cranium swept
+// back, the brow, the cheekbones, and the snout the eyes sit above.
+void monsterSkull(MeshBuilder& b) {
+    const Vec3 c = kMonsterHead;
+    b.ellipsoid(c + Vec3{0, 0.05f, -0.06f}, {0.085f, 0.11f, 0.16f}, 12, 8, Mat3::rotX(-30));  // the cranium
+    b.ellipsoid(c + Vec3{0, -0.01f, 0.06f}, {0.072f, 0.06f, 0.08f}, 10, 6);                  // cheekbones
+    b.ellipsoid(c + Vec3{0, -0.05f, 0.14f}, {0.048f, 0.04f, 0.075f}, 10, 6, Mat3::rotX(18)); // the snout
+    b.ellipsoid(c + Vec3{0, 0.045f, 0.11f}, {0.075f, 0.02f, 0.03f}, 10, 4, Mat3::rotX(-10)); // the brow ridge, over deep sockets
+    for (float x : {-1.f, 1.f})  // ears laid back like a bat's
+        b.tube(c + Vec3{x * 0.07f, 0.04f, -0.04f}, c + Vec3{x * 0.11f, 0.14f, -0.16f}, 0.022f, 0.003f, 6, true, false);
+}
+
+void monster(MeshBuilder& b, MeshData& m) {
     const int s = 10;
-    // Pelvis, a spine bowed forward, a narrow ribcage, shoulders like a coat hanger.
-    b.ellipsoid({0, 1.06f, 0}, {0.15f, 0.09f, 0.1f}, s, 6);
-    limb(b, {{0, 1.08f, -0.02f}, {0, 1.3f, -0.04f}, {0, 1.52f, 0.0f}, {0, 1.74f, 0.08f}}, {0.06f, 0.055f, 0.06f, 0.065f}, s);
-    b.ellipsoid({0, 1.5f, 0.03f}, {0.16f, 0.2f, 0.12f}, s, 8, Mat3::rotX(18));
-    for (int r = 0; r < 5; ++r) {  // ribs under the hide
-        const float y = 1.38f + r * 0.065f;
-        b.ellipsoid({0, y, 0.045f + r * 0.01f}, {0.165f - r * 0.004f, 0.014f, 0.118f}, s, 4, Mat3::rotX(18));
+    // Pelvis and hip bones, and a spine bowed into a hunch that carries the
+    // shoulders forward, a knuckle of bone at each vertebra.
+    b.ellipsoid({0, 1.2f, 0}, {0.12f, 0.07f, 0.08f}, s, 6);
+    for (float x : {-1.f, 1.f}) b.ellipsoid({x * 0.12f, 1.25f, 0.02f}, {0.045f, 0.05f, 0.06f}, 8, 5);
+    const std::vector<Vec3> spine{{0, 1.22f, -0.03f}, {0, 1.45f, -0.09f}, {0, 1.66f, -0.05f}, {0, 1.8f, 0.08f}, kMonsterNeck};
+    limb(b, spine, {0.045f, 0.045f, 0.055f, 0.06f, 0.045f}, s);
+    for (int v = 0; v < 9; ++v) {
+        const float t = v / 8.f;
+        const Vec3 at = spine[1] * (1 - t) + spine[3] * t + Vec3{0, 0, -0.05f - 0.05f * std::sin(t * kPi)};
+        b.ellipsoid(at, {0.02f, 0.016f, 0.024f}, 6, 4);
     }
-    b.ellipsoid({0, 1.19f, 0.0f}, {0.1f, 0.1f, 0.07f}, s, 6);  // the hollow belly
-    // Collarbones sloping from the neck to high, narrow shoulders.
-    b.tube({0, 1.76f, 0.09f}, {-0.27f, 1.7f, 0.07f}, 0.04f, 0.045f, s);
-    b.tube({0, 1.76f, 0.09f}, {0.27f, 1.7f, 0.07f}, 0.04f, 0.045f, s);
-    // The neck thrust forward and the long skull, chin down, the jaw hanging
-    // open on a row of teeth.
-    limb(b, {{0, 1.74f, 0.08f}, {0, 1.84f, 0.19f}}, {0.045f, 0.038f}, s);
-    b.beginPart("head", Kind::Limb, {0, 1.82f, 0.17f}, {1, 0, 0});
-    b.ellipsoid({0, 1.96f, 0.19f}, {0.1f, 0.16f, 0.12f}, 12, 8, Mat3::rotX(-35));          // a long cranium swept back
-    b.ellipsoid({0, 1.9f, 0.29f}, {0.075f, 0.06f, 0.07f}, 10, 6);                           // cheekbones
-    b.ellipsoid({0, 1.8f, 0.3f}, {0.05f, 0.07f, 0.055f}, 10, 6, Mat3::rotX(30));            // the jaw, hanging open
-    b.ellipsoid({0, 1.945f, 0.325f}, {0.075f, 0.022f, 0.035f}, 10, 4);                      // the brow ridge
-    for (float x : {-0.033f, 0.033f}) b.ellipsoid({x, 1.915f, 0.345f}, {0.02f, 0.022f, 0.008f}, 8, 4);  // sunken eyes
-    for (int t = 0; t < 6; ++t) {  // teeth along the upper jaw
-        const float x = (t - 2.5f) * 0.014f;
-        b.tube({x, 1.87f, 0.345f - std::fabs(x) * 0.6f}, {x, 1.835f, 0.35f - std::fabs(x) * 0.6f}, 0.005f, 0.001f, 5, true, false);
+    // A narrow ribcage tipped forward, every rib standing out, over a belly
+    // sunk to nothing.
+    const Mat3 tip = Mat3::rotX(28);
+    const Vec3 chest{0, 1.62f, 0.02f};
+    b.ellipsoid(chest, {0.13f, 0.19f, 0.1f}, s, 8, tip);
+    for (int r = 0; r < 6; ++r) {
+        const float y = -0.14f + r * 0.05f, w = 0.14f - std::fabs(r - 2.5f) * 0.008f;
+        std::vector<Vec3> rib;
+        for (int i = 0; i <= 8; ++i) {
+            const float a = kPi * (0.1f + 0.8f * i / 8);
+            rib.push_back(chest + tip * Vec3{w * std::cos(a), y - 0.03f * std::sin(a), 0.11f * std::sin(a)});
+        }
+        b.sweep(rib, 0.01f, 5);
+    }
+    limb(b, {{0, 1.26f, 0.0f}, {0, 1.46f, 0.02f}}, {0.05f, 0.06f}, s);  // the hollow belly
+    for (float x : {-1.f, 1.f}) {
+        const Vec3 shoulder{kMonsterShoulder.x * x, kMonsterShoulder.y, kMonsterShoulder.z};
+        b.tube({0, 1.82f, 0.14f}, shoulder, 0.032f, 0.04f, s);                            // collarbones
+        b.ellipsoid(shoulder + Vec3{0, 0.02f, 0}, {0.055f, 0.05f, 0.06f}, 8, 5);          // bony shoulders
+        b.ellipsoid({x * 0.12f, 1.7f, -0.08f}, {0.065f, 0.09f, 0.03f}, 8, 5, Mat3::rotZ(x * 15) * Mat3::rotX(30));  // shoulder blades
+    }
+
+    b.beginPart("head", Kind::Limb, kMonsterNeck, {1, 0, 0});
+    limb(b, {kMonsterNeck, kMonsterHead + Vec3{0, -0.02f, -0.08f}}, {0.042f, 0.05f}, s);
+    monsterSkull(b);
+    // The jaw hanging open, a row of needles above and below.
+    const Vec3 c = kMonsterHead;
+    b.ellipsoid(c + Vec3{0, -0.13f, 0.08f}, {0.045f, 0.022f, 0.085f}, 10, 5, Mat3::rotX(40));
+    for (int t = 0; t < 7; ++t) {
+        const float x = (t - 3) * 0.012f, z = 0.2f - std::fabs(x) * 1.5f;
+        b.tube(c + Vec3{x, -0.075f, z}, c + Vec3{x * 1.1f, -0.125f, z + 0.005f}, 0.0045f, 0.0008f, 5, true, false);  // upper teeth
+        b.tube(c + Vec3{x * 0.9f, -0.17f, z - 0.07f}, c + Vec3{x, -0.125f, z - 0.055f}, 0.004f, 0.0008f, 5, true, false);  // lower
     }
     b.endPart();
-    for (float x : {-0.27f, 0.27f}) b.ellipsoid({x, 1.71f, 0.07f}, {0.06f, 0.05f, 0.06f}, 8, 5);  // bony shoulders
-    // Arms: shoulder at 1.72, hanging forward of the body, hands below the knee.
-    const float side[2] = {-1, 1};
+
     const char* arms[2] = {"left arm", "right arm"};
     const char* legs[2] = {"left leg", "right leg"};
     for (int k = 0; k < 2; ++k) {
-        const float x = side[k];
-        const Vec3 shoulder{0.27f * x, 1.7f, 0.07f};
+        const float x = k ? 1.f : -1.f;
+        // Arms far too long, hanging forward of the body: the elbow at the
+        // hip, the fingertips under the knee.
+        const Vec3 shoulder{kMonsterShoulder.x * x, kMonsterShoulder.y, kMonsterShoulder.z};
         b.beginPart(arms[k], Kind::Limb, shoulder, {1, 0, 0});
-        const Vec3 elbow{0.34f * x, 1.22f, 0.06f}, wrist{0.3f * x, 0.72f, 0.2f};
-        limb(b, {shoulder, elbow, wrist}, {0.045f, 0.033f, 0.026f}, 8);
-        b.ellipsoid(wrist + Vec3{0, -0.05f, 0.01f}, {0.022f, 0.05f, 0.035f}, 8, 5);  // a narrow palm
-        for (int f = 0; f < 4; ++f) {  // long hooked fingers
-            const float spread = (f - 1.5f) * 0.016f;
-            const Vec3 f0 = wrist + Vec3{spread * x * 0.4f, -0.09f, 0.01f + spread};
-            const Vec3 f1 = f0 + Vec3{0.0f, -0.11f, 0.02f};
-            const Vec3 f2 = f1 + Vec3{0.0f, -0.08f, 0.05f};
-            b.sweep({f0, f1, f2, f2 + Vec3{0, -0.015f, 0.035f}}, 0.0085f, 6);
+        const Vec3 elbow{0.3f * x, 1.22f, 0.02f}, wrist{0.29f * x, 0.66f, 0.24f};
+        limb(b, {shoulder, elbow, wrist}, {0.04f, 0.028f, 0.021f}, 8);
+        b.ellipsoid(elbow + Vec3{0.01f * x, 0, -0.03f}, {0.03f, 0.035f, 0.03f}, 6, 4);  // the point of the elbow
+        b.ellipsoid(wrist + Vec3{0, -0.06f, 0.01f}, {0.02f, 0.06f, 0.035f}, 8, 5);     // a narrow palm
+        for (int f = 0; f < 4; ++f) {  // long jointed fingers ending in hooks
+            const float spread = (f - 1.5f) * 0.017f;
+            const Vec3 f0 = wrist + Vec3{spread * x * 0.4f, -0.11f, 0.01f + spread};
+            const Vec3 f1 = f0 + Vec3{spread * x * 0.5f, -0.12f, 0.025f};
+            const Vec3 f2 = f1 + Vec3{spread * x * 0.3f, -0.09f, 0.055f};
+            b.sweep({f0, f1, f2, f2 + Vec3{0, -0.01f, 0.04f}}, 0.0075f, 6);
+            b.tube(f2 + Vec3{0, -0.01f, 0.04f}, f2 + Vec3{0, -0.04f, 0.065f}, 0.006f, 0.0008f, 5, true, false);  // the claw
         }
+        b.sweep({wrist + Vec3{-0.02f * x, -0.05f, 0.03f}, wrist + Vec3{-0.04f * x, -0.12f, 0.07f}, wrist + Vec3{-0.03f * x, -0.17f, 0.1f}},
+                0.007f, 6);  // the thumb
         b.endPart();
         // Legs: thin thighs, knees bent forward, long shins, feet with claws.
-        const Vec3 hip{0.11f * x, 1.04f, 0};
+        const Vec3 hip{kMonsterHip.x * x, kMonsterHip.y, kMonsterHip.z};
         b.beginPart(legs[k], Kind::Limb, hip, {1, 0, 0});
-        const Vec3 knee{0.13f * x, 0.56f, 0.09f}, ankle{0.13f * x, 0.08f, -0.04f};
-        limb(b, {hip, knee, ankle}, {0.065f, 0.04f, 0.03f}, 8);
-        b.ellipsoid({0.13f * x, 0.035f, 0.05f}, {0.045f, 0.035f, 0.12f}, 8, 5);
+        const Vec3 knee{0.14f * x, 0.62f, 0.12f}, ankle{0.13f * x, 0.1f, -0.06f};
+        limb(b, {hip, knee, ankle}, {0.055f, 0.034f, 0.026f}, 8);
+        b.ellipsoid(knee + Vec3{0, 0.01f, 0.03f}, {0.038f, 0.045f, 0.035f}, 6, 4);  // the kneecap
+        b.ellipsoid({0.13f * x, 0.04f, 0.04f}, {0.04f, 0.035f, 0.12f}, 8, 5);
         for (int t = 0; t < 3; ++t)
-            b.tube({(0.13f + (t - 1) * 0.025f) * x, 0.03f, 0.15f}, {(0.13f + (t - 1) * 0.03f) * x, 0.005f, 0.22f}, 0.01f, 0.003f, 5);
+            b.tube({(0.13f + (t - 1) * 0.025f) * x, 0.03f, 0.14f}, {(0.13f + (t - 1) * 0.032f) * x, 0.004f, 0.24f}, 0.011f, 0.002f, 5);
         b.endPart();
+    }
+    m.overlays = {{"monster eyes", "eyeshine"}, {"monster rags", "grave rags"}};
+}
+
+// The monster's eyes, small and set deep under its brow: they throw the
+// beam back as an animal's do. With the head, as the monster's first part.
+void monsterEyes(MeshBuilder& b, MeshData&) {
+    b.beginPart("head", Kind::Limb, kMonsterNeck, {1, 0, 0});
+    for (float x : {-0.034f, 0.034f})
+        b.ellipsoid(kMonsterHead + Vec3{x, 0.02f, 0.125f}, {0.019f, 0.014f, 0.01f}, 8, 5, Mat3::rotY(x * 300));
+    b.endPart();
+}
+
+// What is left of a shroud: tatters hanging from the hips and from the
+// shoulders down the back, torn to different lengths.
+void monsterRags(MeshBuilder& b, MeshData&) {
+    uint32_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>((seed >> 8) & 0xffff) / 65535.f;
+    };
+    for (int i = 0; i < 14; ++i) {  // round the hips
+        const float a = 2 * kPi * i / 14;
+        const Vec3 top{0.15f * std::cos(a), 1.24f, 0.1f * std::sin(a)};
+        const float len = 0.22f + 0.35f * next();
+        const Vec3 out{std::cos(a), 0, std::sin(a)};
+        b.box(top + out * 0.02f + Vec3{0, -len / 2, 0}, {0.07f, len, 0.006f}, Mat3::rotY(90 - a * 180 / kPi) * Mat3::rotX(-6 + 10 * next()));
+    }
+    for (int i = 0; i < 8; ++i) {  // down the back from the shoulders
+        const float x = (i - 3.5f) * 0.055f;
+        const float len = 0.35f + 0.45f * next();
+        b.box({x, 1.74f - len / 2, -0.13f - 0.02f * std::fabs(x) * 10}, {0.06f, len, 0.006f}, Mat3::rotX(-8 - 6 * next()) * Mat3::rotZ(x * 30));
     }
 }
 
@@ -541,6 +618,8 @@ const Entry kMeshes[] = {
     {"flashlight", flashlight},
     {"hand", handModel},
     {"monster", monster},
+    {"monster eyes", monsterEyes},
+    {"monster rags", monsterRags},
     {"boy", boy},
     {"ghost", ghost},
     {"table", table},

@@ -28,17 +28,24 @@ float smooth(float t) {
     return t * t * (3 - 2 * t);
 }
 
-// The monster's gaits: `rate` strides a second, legs and arms swinging in turn.
-void gait(Pose& pose, const MeshData& data, float seconds, float rate, float swing, float lean) {
-    const float phase = std::sin(seconds * rate * kTau);
+// The monster's gaits: `rate` strides a second, legs and arms swinging in
+// turn; `lurch` degrees of a roll from side to side as its weight falls on
+// each foot, the head dipping and the long arms swinging late behind.
+void gait(Pose& pose, const MeshData& data, float seconds, float rate, float swing, float lean, float lurch) {
+    const float step = seconds * rate * kTau;
+    const float phase = std::sin(step);
+    const float late = std::sin(step - 0.7f);
     turn(pose, data, "left leg", swing * phase);
     turn(pose, data, "right leg", -swing * phase);
-    turn(pose, data, "left arm", -0.8f * swing * phase);
-    turn(pose, data, "right arm", 0.8f * swing * phase);
-    turn(pose, data, "head", 6 * std::sin(seconds * rate * kTau * 2));
+    turn(pose, data, "left arm", -0.8f * swing * late);
+    turn(pose, data, "right arm", 0.8f * swing * late);
+    turn(pose, data, "head", 6 * std::sin(step * 2) + 0.4f * lurch * std::fabs(phase));
+    // One turn about a tipped axis leans it forward and rolls it aside at once.
+    const float roll = lurch * phase, pitch = lean + 0.3f * lurch * std::fabs(phase);
+    const float amount = std::sqrt(roll * roll + pitch * pitch);
     pose.rootPivot = {0, 0, 0};
-    pose.rootAxis = {1, 0, 0};
-    pose.root.angle = lean;
+    pose.rootAxis = amount > 1e-4f ? Vec3{pitch / amount, 0, roll / amount} : Vec3{1, 0, 0};
+    pose.root.angle = amount;
     pose.root.offset = {0, 0.03f * std::fabs(phase), 0};
 }
 
@@ -46,9 +53,9 @@ void gait(Pose& pose, const MeshData& data, float seconds, float rate, float swi
 
 Pose poseAt(std::string_view mesh, const MeshData& data, std::string_view state, float seconds) {
     Pose pose;
-    if (mesh == "monster") {
-        if (state == "Walk") gait(pose, data, seconds, 0.9f, 22, 8);
-        else if (state == "Run" || state == "Chase") gait(pose, data, seconds, 1.6f, 38, 18);
+    if (mesh == "monster" || mesh == "monster eyes" || mesh == "monster rags") {
+        if (state == "Walk") gait(pose, data, seconds, 0.9f, 22, 8, 6);
+        else if (state == "Run" || state == "Chase") gait(pose, data, seconds, 1.6f, 38, 18, 3);
         else if (state == "Attack") {
             // Both arms come up and forward, the head juts: a lunge at the camera.
             const float t = smooth(seconds / 0.35f);

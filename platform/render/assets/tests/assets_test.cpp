@@ -166,6 +166,39 @@ TEST(Meshes, PosesMoveThePartsTheStatesName) {
     EXPECT_GT(poseAt("drawer", *drawer, "daraz", 2).root.offset.z, 0.2f);
 }
 
+// A model's overlays (the monster's eyes and rags) are drawn with its pose:
+// each overlay's parts stand at the same places in its list as the model's
+// parts of those names, turning about the same pivots, and its material is known.
+TEST(Meshes, OverlaysMoveWithTheirModelsParts) {
+    int overlays = 0;
+    for (const std::string& name : knownMeshNames()) {
+        auto model = buildMesh(name);
+        ASSERT_TRUE(model) << name;
+        for (const auto& [meshName, material] : model->overlays) {
+            SCOPED_TRACE(name + " with " + meshName);
+            ++overlays;
+            EXPECT_TRUE(materialKnown(material)) << material;
+            auto overlay = buildMesh(meshName);
+            ASSERT_TRUE(overlay);
+            EXPECT_FALSE(overlay->indices.empty());
+            EXPECT_TRUE(overlay->overlays.empty()) << "an overlay of an overlay is never drawn";
+            for (std::size_t i = 0; i < overlay->parts.size(); ++i) {
+                ASSERT_LT(i, model->parts.size()) << overlay->parts[i].name;
+                EXPECT_EQ(overlay->parts[i].name, model->parts[i].name);
+                EXPECT_LT(length(overlay->parts[i].pivot - model->parts[i].pivot), 1e-5f);
+                EXPECT_LT(length(overlay->parts[i].axis - model->parts[i].axis), 1e-5f);
+            }
+        }
+    }
+    EXPECT_GE(overlays, 2);
+    // The monster's eyes sit on the front of its head, above its shoulders.
+    auto eyes = buildMesh("monster eyes");
+    auto monster = buildMesh("monster");
+    ASSERT_TRUE(eyes && monster);
+    EXPECT_GT(eyes->boundsMin.y, 1.8f);
+    EXPECT_GT(eyes->boundsMax.z, monster->boundsMax.z - 0.25f);
+}
+
 // The monster must read as tall and thin in a beam: its silhouette from the
 // front is far taller than wide and fills little of its box.
 TEST(Meshes, TheMonsterIsTallAndGaunt) {
