@@ -3,6 +3,8 @@
 // it (printed for a person to read).
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -64,8 +66,11 @@ TEST(Loudness, TheSmallSpeakerLosesTheBassAndKeepsTheRest) {
     EXPECT_LT(audio::integratedLoudness(high, 22050) - audio::smallSpeakerLoudness(high, 22050), 0.2);
 }
 
-// Not a check: the figures of every clip, for the one who tunes them.
+// Not a check: the figures of every clip, for the one who tunes them. With
+// FIVEKEYS_SOUND_DIR set, the clips are written there as WAV files too, to
+// be heard, or measured by another meter.
 TEST(Loudness, TableOfTheClips) {
+    const char* folder = std::getenv("FIVEKEYS_SOUND_DIR");
     audio::SoundBank bank;
     std::vector<std::string> errors;
     bank.read(Engine::defaultContentDir() / "sounds.json", errors);
@@ -73,6 +78,7 @@ TEST(Loudness, TableOfTheClips) {
     std::printf("%-20s %7s %7s %7s %7s %7s\n", "clip", "seconds", "LUFS", "dBTP", "hp loss", "tail dB");
     for (std::size_t i = 0; i < clips.size(); ++i) {
         const auto& s = clips[i];
+        if (folder) EXPECT_TRUE(audio::writeWav(std::filesystem::path(folder) / (bank.clips()[i].name + ".wav"), s));
         const double lufs = audio::integratedLoudness(s, audio::sampleRate);
         const double loss = lufs - audio::smallSpeakerLoudness(s, audio::sampleRate);
         // the last 10 ms against the loudest 10 ms
