@@ -16,11 +16,13 @@
 // for C++'s new, c_allocs_per_op for every call of the C allocator in the
 // program (malloc, calloc, realloc and the aligned ones, made by the sound
 // library as much as by us, new included). Its clip_bytes is the memory of
-// the clips the house names, made when it loads.
+// the clips the house names, made when it loads; peak_dbfs the loudest
+// sample of the chase's mix (the limiter holds it at -2).
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -147,6 +149,7 @@ void BM_MixFrame(benchmark::State& state) {
 
     uint64_t made = 0, madeInC = 0;
     double voices = 0, captions = 0;
+    float peak = 0;  // the loudest sample of the chase's mix
     for (auto _ : state) {
         game();
         const uint64_t before = bench::allocations(), beforeInC = cAllocations.load();
@@ -157,6 +160,7 @@ void BM_MixFrame(benchmark::State& state) {
         madeInC += cAllocations.load() - beforeInC;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         voices += sound.voiceCount();
+        for (float v : mix) peak = std::max(peak, std::fabs(v));
         captions += static_cast<double>(sound.captions().size());
     }
     state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
@@ -164,6 +168,7 @@ void BM_MixFrame(benchmark::State& state) {
     state.counters["voices"] = benchmark::Counter(voices, benchmark::Counter::kAvgIterations);
     state.counters["captions"] = benchmark::Counter(captions, benchmark::Counter::kAvgIterations);
     state.counters["clip_bytes"] = static_cast<double>(sound.clipBytes());
+    state.counters["peak_dbfs"] = peak > 0 ? 20 * std::log10(peak) : -200;
     if (engine.errorCount() > 0) state.SkipWithError("the house has content errors");
 }
 BENCHMARK(BM_MixFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -103,6 +103,11 @@ void AudioSystem::openOutput() {
     device_ = device;
     context_ = context;
     limiter_.setRate(options_.loopbackRate);
+#ifdef ALC_HRTF_STATUS_SOFT
+    ALCint hrtf = ALC_FALSE;
+    alcGetIntegerv(device, ALC_HRTF_SOFT, 1, &hrtf);
+    if (hrtf == ALC_TRUE) engine_.log().write("sound: headphones: heard through a head model");
+#endif
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     for (Voice& voice : voices_) {
         alGenSources(1, &voice.source);
