@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <span>
+#include <thread>
 #include <unordered_map>
 
 // Every instrument works on floats at sampleRate and writes into a buffer
@@ -496,8 +497,18 @@ void chaseMusic(Clip& c, Rng& rng, const Recipe&) {
     const int times = std::max(1, static_cast<int>(std::lround(c.n / sr / phrase)));
     const int length = c.n / times;
     std::array<Clip, 2> phrases = {Clip(static_cast<double>(length) / sr, false, 3), Clip(static_cast<double>(length) / sr, false, 3)};
+    // The longest clip of all: on the desktop its second phrase is made on a
+    // core of its own, from a generator of its own, while the first is made here.
+    Rng second(rng.next());
+#if defined(__EMSCRIPTEN__)
     chasePhrase(phrases[0], rng, 0);
-    if (times > 1) chasePhrase(phrases[1], rng, 1);
+    if (times > 1) chasePhrase(phrases[1], second, 1);
+#else
+    std::thread helper;
+    if (times > 1) helper = std::thread([&] { chasePhrase(phrases[1], second, 1); });
+    chasePhrase(phrases[0], rng, 0);
+    if (helper.joinable()) helper.join();
+#endif
     for (int k = 0; k < times; ++k) {
         const Clip& one = phrases[static_cast<std::size_t>(k % 2)];
         for (int i = 0; i < one.size(); ++i) c.add(k * length + i, one.s[static_cast<std::size_t>(i)]);
