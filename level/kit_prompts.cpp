@@ -6,6 +6,7 @@
 #include "level/raycastscript.hpp"
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/kits/interaction_kit.hpp"
 #include "platform/kits/kit_objects.hpp"
 #include "platform/engine/reflection.hpp"
 #include "platform/kits/touch_controls.hpp"
@@ -23,6 +24,11 @@ void PlayerRay::describe(TypeBuilder<PlayerRay>& t) {
 // Nothing in reach, or no control: everything but "pickup" goes, unless the
 // level is over or interrupted.
 void PlayerRay::onNothing() {
+    // Hidden, the one thing to do is to come out.
+    if (kit::hidingPlace(engine())) {
+        show("slide", Prompt::Slide, true);
+        return;
+    }
     if (!paused()) {
         show("Opendoor1", Prompt::ImageAndButton, false);
         show("Opendoor2", Prompt::ImageAndButton, false);
@@ -103,6 +109,7 @@ void PlayerRay::onInteraction(Interaction kind, GameObject& object) {
 // Something in view that is none of the kit's (drawers and wardrobes too).
 void PlayerRay::onNoInteraction() {
     if (paused()) return;
+    if (kit::hidingPlace(engine())) show("slide", Prompt::Slide, true);
     show("Opendoor1", Prompt::ImageAndButton, false);
     show("Opendoor2", Prompt::ImageAndButton, false);
     log("har cheez bnd owi ");
@@ -126,6 +133,12 @@ void PlayerRay::drawopen() {
     Animator* animator = grandparent ? grandparent->getComponent<Animator>() : nullptr;
     if (animator) animator->play(furnitureKind_ == 1 ? "daraz" : "almarianim");
     else log("drawopen: \"" + object->path() + "\" has no animator two levels up");
+    // A wardrobe is a hiding place: in through its doors, and out again the same way.
+    if (furnitureKind_ == 2 && grandparent)
+        if (GameObject* player = engine().findWithTag("Player")) {
+            if (kit::hidingPlace(engine())) kit::leaveHiding(engine(), *player);
+            else kit::hide(engine(), *player, *grandparent);
+        }
     log(object->name());
 }
 

@@ -6,6 +6,7 @@
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/reflection.hpp"
+#include "platform/kits/kit_objects.hpp"
 
 namespace fk {
 
@@ -145,6 +146,7 @@ bool Enemy::hears(const GameObject& target, float reach) {
 }
 
 void Enemy::sense(GameObject* target, float dt) {
+    const bool saw = sees_;
     knows_ = sees_ = false;
     if (!target) {
         targetSeenBefore_ = false;
@@ -153,6 +155,14 @@ void Enemy::sense(GameObject* target, float dt) {
     const bool moving = targetSeenBefore_ && groundDistance(target->position(), targetWas_) > silentSpeed * dt;
     targetWas_ = target->position();
     targetSeenBefore_ = true;
+    // A player in a hiding place is out of sight and quiet, unless it saw them go in.
+    const bool hidden = kit::hidingPlace(engine()) != nullptr;
+    if (hidden && !targetWasHidden_) seenGoingIn_ = saw;
+    targetWasHidden_ = hidden;
+    if (hidden) {
+        knows_ = sees_ = seenGoingIn_;
+        return;
+    }
     sees_ = canSee(*target);
     const float still = stillHearingDistance < 0 ? hearingDistance : stillHearingDistance;
     knows_ = sees_ || hears(*target, moving ? std::max(hearingDistance, still) : still);

@@ -124,6 +124,8 @@ private:
     Vec3 lastKnown_{};
     Vec3 targetWas_{};
     bool targetSeenBefore_ = false;
+    bool targetWasHidden_ = false;
+    bool seenGoingIn_ = false;
     bool noiseHeard_ = false;
     Vec3 noiseAt_{};
 

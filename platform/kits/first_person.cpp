@@ -48,7 +48,8 @@ void FirstPersonController::update() {
     if (!kit.playerControl || engine().deltaTime() <= 0) return;
     if (!kit.draggingDoor) look();
     const Vec3 before = gameObject().position();
-    walk();
+    // Hidden, the player only looks out; the way out is the hiding place's own action.
+    if (!kit.hidingPlace.get()) walk();
     const Vec3 after = gameObject().position();
     swing(std::hypot(after.x - before.x, after.z - before.z));
 }

@@ -51,6 +51,14 @@ struct KitState {
     std::string equippedName;
     int32_t equippedSlot = -1;
 
+    // Hiding: the hiding place the player is in (a wardrobe; empty when not
+    // hidden, and so after every scene load), where they stood before, and
+    // whether their light was on then.
+    Ref<GameObject> hidingPlace;
+    Vec3 hidFrom{};
+    float hidFromYaw = 0;
+    bool lightBeforeHiding = false;
+
     // The flashlight: the charge in per cent, set once per run.
     int32_t batteryLife = 100;
     bool lightOn = true;

@@ -1,10 +1,12 @@
 #include "platform/kits/kit_objects.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/kits/enemy.hpp"
+#include "platform/kits/first_person.hpp"
 #include "platform/kits/interaction_kit.hpp"
 #include "platform/engine/reflection.hpp"
 #include "platform/kits/touch_controls.hpp"
@@ -317,5 +319,48 @@ Sequence Flashlight::noBatteries() {
 }
 
 FK_REGISTER_COMPONENT(Flashlight);
+
+// ---- hiding ----------------------------------------------------------------------
+
+namespace kit {
+
+namespace {
+void setLight(Engine& engine, bool on) {
+    KitState& kit = state(engine);
+    kit.lightOn = on;
+    engine.scene().forEachEnabled<Flashlight>([&](Flashlight& f) {
+        if (GameObject* light = f.lightObject.get()) light->setActive(on);
+    });
+}
+}  // namespace
+
+bool hide(Engine& engine, GameObject& player, GameObject& place) {
+    KitState& kit = state(engine);
+    if (kit.hidingPlace.get()) return false;
+    auto* walker = player.getComponent<FirstPersonController>();
+    kit.hidingPlace = place.ref();
+    kit.hidFrom = player.position();
+    kit.hidFromYaw = walker ? walker->yaw() : 0;
+    kit.lightBeforeHiding = kit.lightOn;
+    setLight(engine, false);
+    // Just behind the front, looking out through the gap.
+    const Vec3 out = place.forward();
+    player.setPosition(place.position() + Vec3{out.x, 0, out.z} * 0.05f);
+    if (walker) walker->setView(std::atan2(out.x, out.z) * 57.2957795f, 0);
+    return true;
+}
+
+void leaveHiding(Engine& engine, GameObject& player) {
+    KitState& kit = state(engine);
+    if (!kit.hidingPlace.get()) return;
+    kit.hidingPlace = {};
+    player.setPosition(kit.hidFrom);
+    if (auto* walker = player.getComponent<FirstPersonController>()) walker->setView(kit.hidFromYaw, 0);
+    if (kit.lightBeforeHiding && kit.batteryLife > 0) setLight(engine, true);
+}
+
+GameObject* hidingPlace(Engine& engine) { return state(engine).hidingPlace.get(); }
+
+}  // namespace kit
 
 }  // namespace fk

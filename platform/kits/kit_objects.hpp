@@ -215,4 +215,17 @@ void Flashlight::describeFlashlight(TypeBuilder<T>& t) {
     t.field("messageTime", &Flashlight::messageTime);
 }
 
+namespace kit {
+
+// Into a hiding place: the player stands inside it, looking out the way its
+// front faces, cannot walk, and the flashlight goes off. False when the
+// player is already hidden.
+bool hide(Engine& engine, GameObject& player, GameObject& place);
+// Out again, back where they stood, the light as it was.
+void leaveHiding(Engine& engine, GameObject& player);
+// The hiding place the player is in, or null.
+GameObject* hidingPlace(Engine& engine);
+
+}  // namespace kit
+
 }  // namespace fk
