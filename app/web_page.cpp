@@ -26,6 +26,7 @@
 #include "platform/kits/key_controls.hpp"
 #include "platform/render/assets/content_check.hpp"
 #include "platform/render/renderer.hpp"
+#include "app/save_notice.hpp"
 #include "platform/services/address_opener.hpp"
 #include "platform/web/page.hpp"
 #include "state/keys.hpp"
@@ -155,6 +156,7 @@ struct Page {
         std::size_t count = 0;
         for (std::size_t i = skip; i < captions.size(); ++i) lines[count++] = {captions[i].text, captions[i].alpha};
         renderer->setCaptions({lines.data(), count});
+        renderer->setNotice(fk::saveNoticeLine(game->engine, !fk::WebPage::storageKept()));
     }
 
     void draw() {

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "app/runner.hpp"
+#include "app/save_notice.hpp"
 #include "platform/audio/audio_system.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/render/gl.hpp"
@@ -43,6 +44,7 @@ void WindowFront::show(Engine& engine) {
     if (lastShown_ != std::chrono::steady_clock::time_point{})
         renderer_->measureFrame(std::chrono::duration<double, std::milli>(now - lastShown_).count());
     lastShown_ = now;
+    renderer_->setNotice(saveNoticeLine(engine));
     renderer_->draw(engine, window_->width(), window_->height());
     window_->present();
 }
@@ -50,6 +52,7 @@ void WindowFront::show(Engine& engine) {
 bool WindowFront::screenshot(Engine& engine, const std::string& name, std::string& error) {
     const int w = window_->width(), h = window_->height();
     followQuality(*renderer_, engine, quality_, false);
+    renderer_->setNotice(saveNoticeLine(engine));
     renderer_->draw(engine, w, h);
     picture_.width = w;
     picture_.height = h;

@@ -259,6 +259,10 @@ struct Renderer::Impl {
     std::array<float, maxCaptions> captionAlpha{};
     int captionCount = 0;
     TextLayout captionLayout;
+    std::string notice;
+    TextLayout noticeLayout;
+    Rect noticeBox{0, 0, 0, 0};
+    std::vector<Rect> taken;  // what the interface shows this frame, for the notice to keep clear of
 
     LightSet lights;
     Mat4 viewProjection, shadowMatrix;
@@ -294,6 +298,7 @@ struct Renderer::Impl {
     bool place(int width, int height, AtlasSlot& slot, const uint8_t* rgba);
     void clearAtlas();
     void buildInterface(Engine& engine, int width, int height);
+    void drawNotice(Engine& engine, const CanvasLayout& layout, int width, int height);
 
     void gather(Engine& engine, Camera& camera, float aspect);
     template <class Chosen> void batchDraws(std::vector<Batch>& into, Chosen chosen);
@@ -1571,6 +1576,11 @@ void Renderer::Impl::uiNode(Engine& engine, GameObject& object, const CanvasLayo
     std::optional<Rect> found = hidden ? std::nullopt : rectOf(object);
     if (found) {
         Rect r = layout.place(*found);
+        // A backdrop or a dimming veil fills the screen: the notice may lie over it.
+        const bool drawsSomething = (object.getComponent<fk::Image>() && object.getComponent<fk::Image>()->enabled) ||
+                                    (object.getComponent<Text>() && object.getComponent<Text>()->enabled) ||
+                                    touchControl || joystick;
+        if (drawsSomething && (found->x1 - found->x0) < 1800 && (found->y1 - found->y0) < 1000) taken.push_back(r);
         // A held control sinks a little and darkens.
         bool pressed = false;
         if (button && button->enabled && button->interactable && engine.input().held(touch::pointer)) {
@@ -1667,9 +1677,45 @@ void Renderer::Impl::buildInterface(Engine& engine, int width, int height) {
         }
     };
     const bool panelOver = engine.timeScale() == 0;
+    taken.clear();
     if (panelOver) drawCaptions();
     for (GameObject* canvas : canvases) uiNode(engine, *canvas, layout, false, true);
     if (!panelOver) drawCaptions();
+    drawNotice(engine, layout, width, height);
+}
+
+// The notice goes in the first band, from the top down, that no shown
+// element reaches into (captions at the bottom included); where every band is
+// taken, at the very top.
+void Renderer::Impl::drawNotice(Engine&, const CanvasLayout& layout, int width, int height) {
+    noticeBox = {0, 0, 0, 0};
+    if (!font || notice.empty()) return;
+    const float scale = layout.scale();
+    const float boxWidth = std::min(width * 0.9f, 1300 * scale);
+    font->layout(notice, 34 * scale, boxWidth, TextAlign::Center, noticeLayout);
+    const float w = noticeLayout.width, h = noticeLayout.height;
+    const float padX = 22 * scale, padY = 12 * scale;
+    const float bandHeight = h + 2 * padY, bandWidth = w + 2 * padX;
+    const float x0 = width / 2.0f - bandWidth / 2, x1 = width / 2.0f + bandWidth / 2;
+    if (captionCount > 0) taken.push_back({0, 0, static_cast<float>(width), 240 * scale});
+    auto clear = [&](float y0) {
+        const Rect band{x0, y0, x1, y0 + bandHeight};
+        for (const Rect& r : taken)
+            if (r.x0 < band.x1 && r.x1 > band.x0 && r.y0 < band.y1 && r.y1 > band.y0) return false;
+        return true;
+    };
+    float chosen = height - bandHeight - 6 * scale;
+    for (float y0 = chosen; y0 >= 6 * scale; y0 -= 8 * scale)
+        if (clear(y0)) {
+            chosen = y0;
+            break;
+        }
+    noticeBox = {x0, chosen, x1, chosen + bandHeight};
+    uiQuad(noticeBox, whiteSlot, Color{0.16f, 0.04f, 0.03f, 0.92f}, 0, 0);
+    const float edge = 2 * scale;
+    uiQuad({x0, chosen, x1, chosen + edge}, whiteSlot, Color{0.54f, 0.23f, 0.12f, 1}, 0, 0);
+    uiQuad({x0, chosen + bandHeight - edge, x1, chosen + bandHeight}, whiteSlot, Color{0.54f, 0.23f, 0.12f, 1}, 0, 0);
+    uiLayout(noticeLayout, width / 2.0f - boxWidth / 2, chosen + padY + h, 1, Color{0.96f, 0.9f, 0.78f, 1}, 0);
 }
 
 void Renderer::Impl::drawInterface(Engine& engine, int width, int height) {
@@ -1784,6 +1830,13 @@ void Renderer::draw(Engine& engine, int width, int height) {
 }
 
 const std::vector<std::string>& Renderer::reports() const { return impl_->reportLines; }
+
+void Renderer::setNotice(std::string_view text) { impl_->notice.assign(text); }
+
+std::array<float, 4> Renderer::noticeBox() const {
+    const Rect& r = impl_->noticeBox;
+    return {r.x0, r.y0, r.x1, r.y1};
+}
 
 void Renderer::readPixels(int width, int height, std::vector<uint8_t>& rgba) const {
     rgba.resize(static_cast<std::size_t>(width) * height * 4);

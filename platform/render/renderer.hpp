@@ -16,6 +16,7 @@
 //   renderer->setCaptions(lines);   // kept until set again; an empty span clears them
 // Each line is copied; alpha 0..1 fades it. At most maxCaptions lines show,
 // the last one lowest.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -65,6 +66,13 @@ public:
     // Shows the lines the game drew for its developers this frame.
     void setDebugLines(bool on) { debugLines_ = on; }
     void setCaptions(std::span<const CaptionLine> lines);
+    // A line the player must read (the progress not being saved), over
+    // everything, in a band of the screen where it covers no picture, text
+    // or button; kept until set again, empty to take it away.
+    void setNotice(std::string_view text);
+    // Where the last frame drew the notice, in pixels from the bottom left
+    // (x0, y0, x1, y1); all 0 when none was drawn.
+    std::array<float, 4> noticeBox() const;
     // Draws the canvases and captions (on by default); off, the 3D view alone.
     void setInterface(bool on) { interface_ = on; }
 

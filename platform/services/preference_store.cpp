@@ -476,6 +476,7 @@ bool PreferenceFile::load(PreferenceStore& store, Log& log, bool repair) const {
             notice_ = "the saved progress was damaged; the progress saved before it was taken instead";
             log.warn(message + "; took the copy before it, " + previousPath().string());
         } else {
+            notice_ = "the saved progress was damaged and set aside; the game starts afresh";
             log.warn(message + "; started with empty preferences");
         }
         return false;

@@ -8,7 +8,7 @@ var fiveKeysPage = (function () {
   var started = false;  // the game's main has run: its functions may be called
 
   // ---- notices over the game --------------------------------------------------
-  function notice(id, text) {
+  function notice(id, text, spoken) {
     var box = document.getElementById('notices');
     if (!box) return;
     var line = document.getElementById('notice-' + id);
@@ -19,7 +19,7 @@ var fiveKeysPage = (function () {
     if (!line) {
       line = document.createElement('p');
       line.id = 'notice-' + id;
-      line.className = 'notice';
+      line.className = spoken ? 'notice spoken' : 'notice';
       box.appendChild(line);
     }
     line.textContent = text;
@@ -34,13 +34,22 @@ var fiveKeysPage = (function () {
   function refuse(why) {
     storage.kept = false;
     storage.problem = why;
+    // The game says it on its own screen, where it covers nothing and in the
+    // player's language; the page's line is for screen readers.
     notice('storage', 'This browser keeps no progress for this page (' + why +
-      '). The game plays, but what you reach is gone when the page closes.');
+      '). The game plays, but what you reach is gone when the page closes.', true);
   }
 
+  // Why, in words: a browser's error names say little to a player.
   function describe(error) {
-    if (!error) return 'unknown';
-    return String(error.name || error.message || error);
+    var name = error ? String(error.name || '') : '';
+    var message = error ? String(error.message || error) : '';
+    if (name === 'QuotaExceededError') return 'its storage for pages is full';
+    if (name === 'SecurityError' || name === 'InvalidStateError' || name === 'NotAllowedError')
+      return 'storage is switched off for this page, as in a private window';
+    if (message === 'no IndexedDB') return 'it has no storage for pages';
+    if (message === 'no answer') return 'its storage did not answer';
+    return 'its storage refused the page';
   }
 
   function mountStorage() {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/runner.hpp"
+#include "app/save_notice.hpp"
 #include "app/window_front.hpp"
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
@@ -666,6 +667,60 @@ TEST_F(Screens, ResizedWindowKeepsEveryButtonInside) {
         ASSERT_NE(tap.button, nullptr);
         EXPECT_EQ(tap.button->gameObject().name(), "Play");
     }
+}
+
+// Progress not being kept is said on the screen, in the player's language,
+// where it covers no button, picture or text; it goes once saving works again.
+TEST_F(Screens, ASaveProblemIsShownWhereItCoversNothingUntilSavingWorks) {
+    runner_.reset();
+    const std::filesystem::path folder = data_.path() / "five-keys";
+    { std::ofstream(folder) << "a file where the folder should be"; }
+    Engine::Options options;
+    options.contentDir = Engine::defaultContentDir();
+    options.dataDir = folder;
+    engine_ = std::make_unique<Engine>(options);
+    runner_ = std::make_unique<ScriptRunner>(*engine_, std::cout);
+    runner_->setScreenshotHook([this](const std::string& name, std::string& error) {
+        const bool ok = front_->screenshot(*engine_, name, error);
+        pictures_[name] = front_->lastPicture();
+        return ok;
+    });
+    ASSERT_TRUE(engine_->localization().setCurrentLanguage("ru"));
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
+        front_->window().resize(w, h);
+        for (const char* scene : {"main", "stage"}) {
+            SCOPED_TRACE(std::string(scene) + " " + std::to_string(w) + "x" + std::to_string(h));
+            playLines(std::string("set Chapter text \"One\"\nset level1 int 1\nload \"") + scene + "\"\nframes 2\nwait 2.2\n");
+            ASSERT_NE(engine_->saveProblem(), "");
+            const render::Image shown = shot(std::string("save_problem_") + scene + "_" + std::to_string(w));
+            const auto box = front_->renderer().noticeBox();
+            const Rect notice{box[0], box[1], box[2], box[3]};
+            ASSERT_GT(notice.x1 - notice.x0, 50) << "no notice drawn";
+            EXPECT_GE(notice.y0, 0);
+            EXPECT_LE(notice.y1, h);
+            // Over nothing the player reads or presses.
+            for (const auto& object : engine_->scene().objects()) {
+                if (!object->activeInHierarchy() || !onShownCanvas(*object)) continue;
+                const Image* image = object->getComponent<Image>();
+                const Text* text = object->getComponent<Text>();
+                if (!(image && image->enabled) && !(text && text->enabled && !text->text.empty())) continue;
+                auto rect = rectOf(*object);
+                if (!rect || rect->x1 - rect->x0 >= 1800 || rect->y1 - rect->y0 >= 1000) continue;  // backdrops, veils
+                const Rect r = layout().place(*rect);
+                const bool overlaps = r.x0 < notice.x1 && r.x1 > notice.x0 && r.y0 < notice.y1 && r.y1 > notice.y0;
+                EXPECT_FALSE(overlaps) << object->name() << " lies under the notice";
+            }
+            // Its words, light on dark, readable.
+            EXPECT_GT(measure(shown, notice).bright, 0.03);
+        }
+    }
+    front_->window().resize(1280, 720);
+    std::filesystem::remove(folder);
+    playLines("wait 2.2\n");
+    EXPECT_EQ(engine_->saveProblem(), "");
+    shot("save_problem_gone");
+    const auto box = front_->renderer().noticeBox();
+    EXPECT_EQ(box[2] - box[0], 0) << "saving works again, the notice stays";
 }
 
 // One run of the window through every scene and panel a player can open:

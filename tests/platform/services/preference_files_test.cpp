@@ -218,7 +218,7 @@ TEST_F(PreferenceFiles, ADamagedStoreFallsBackToTheCopyBeforeIt) {
     log.clear();
     EXPECT_FALSE(prefs.load(again, log));
     EXPECT_EQ(again.size(), 0u);
-    EXPECT_EQ(prefs.notice(), "");
+    EXPECT_NE(prefs.notice().find("afresh"), std::string::npos) << "the player is told too: " << prefs.notice();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log.last().find("started with empty preferences"), std::string::npos) << log.last();
 }
