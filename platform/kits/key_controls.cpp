@@ -38,8 +38,13 @@ std::vector<std::string_view> KeyControls::controlsOf(std::string_view key) {
         return {"pickup", "opendoor", "stairmenu", "dialogs", "openbox", "slide", "Opendoor1", "Opendoor2"};
     if (key == "F") return {"flashlight"};
     if (key == "B") return {"useBattery"};
-    if (key == "I") return {"inventorySprite"};
-    if (key == "P" || key == "Escape") return {"PauseButton", "pause"};
+    // A key that opens a panel shuts it again: the topmost way back first.
+    if (key == "I") return {"InventoryBack", "inventorySprite"};
+    if (key == "P") return {"SoundBackButton", "ResumeButton", "Resume", "PauseButton", "Pause", "pause"};
+    // Escape also backs out of the menus' panels.
+    if (key == "Escape")
+        return {"SoundBackButton", "ResumeButton", "Resume", "SettingsClose", "EnergyClose", "No",
+                "PauseButton",     "Pause",        "pause"};
     return {};
 }
 

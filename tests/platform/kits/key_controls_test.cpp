@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/kits/key_controls.hpp"
 
@@ -58,6 +59,49 @@ TEST_F(KeysOnTheGame, EscapeClicksThePauseButtonWhenItComesUp) {
     EXPECT_EQ(engine.timeScale(), 1) << "nothing until the key is let go";
     keys.up("Escape");
     EXPECT_EQ(engine.timeScale(), 0) << "paused";
+}
+
+// A key that opens a panel shuts it again, and one over another shuts the
+// top one first.
+TEST_F(KeysOnTheGame, AKeyThatOpensAPanelShutsItAgain) {
+    auto press = [&](const char* key) {
+        keys.down(key);
+        engine.step();
+        keys.up(key);
+        engine.step();
+        engine.step();
+    };
+    auto live = [&](const char* name) { return engine.find(name) != nullptr; };
+    const struct {
+        const char* scene;
+        const char* key;
+        const char* panel;
+    } cases[] = {{"stage", "P", "PausePanel"}, {"stage", "Escape", "PausePanel"}, {"stage", "I", "InventoryView"},
+                 {"drive", "P", "Pause Panel"}, {"drive", "Escape", "Pause Panel"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + " " + c.key);
+        ASSERT_TRUE(engine.loadNow(c.scene));
+        engine.setTimeScale(1);
+        engine.stepSeconds(0.5);
+        press(c.key);
+        EXPECT_TRUE(live(c.panel)) << "the key does not open it";
+        press(c.key);
+        EXPECT_FALSE(live(c.panel)) << "the key does not shut it";
+        EXPECT_EQ(engine.timeScale(), 1);
+    }
+    // The sound panel over the pause panel: Escape goes back one at a time.
+    ASSERT_TRUE(engine.loadNow("stage"));
+    engine.stepSeconds(0.5);
+    press("Escape");
+    engine.find("PauseSoundButton")->getComponent<Button>()->click();
+    engine.step();
+    ASSERT_TRUE(live("SoundPanel"));
+    press("Escape");
+    EXPECT_FALSE(live("SoundPanel"));
+    EXPECT_TRUE(live("PausePanel"));
+    press("Escape");
+    EXPECT_FALSE(live("PausePanel"));
+    EXPECT_EQ(engine.timeScale(), 1);
 }
 
 TEST_F(KeysOnTheGame, AKeyWithoutItsControlOnScreenDoesNothing) {
