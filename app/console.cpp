@@ -109,7 +109,7 @@ void runConsole(Engine& engine, std::istream& in, std::ostream& out,
         if (afterCommand) afterCommand(out);
         out << describeView(engine, engine.options().showDebugLines) << "> " << std::flush;
     }
-    if (stopSignal()) engine.log().write("stopped by " + signalName(stopSignal()) + "; the progress is saved");
+    if (stopSignal()) engine.log().tell("stopped by " + signalName(stopSignal()) + "; the progress is saved");
     out << "\n";
 }
 

@@ -8,7 +8,10 @@
 //                               with random input, checking every frame
 //   fivekeys --export-sounds DIR  writes every synthesized clip as a WAV file
 //
-// Options: --seed N, --data DIR (also --data-dir), --content DIR, --quiet.
+// Options: --seed N, --data DIR (also --data-dir), --content DIR, --quiet, --log.
+// The console and a script print only the log's warnings and errors (and
+// what the player is told) unless given --log; the console writes every line
+// to the data folder's log.txt.
 #include <chrono>
 #include <cerrno>
 #include <cmath>
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -36,7 +40,7 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: fivekeys [--seconds S | --script FILE | --console | --soak S [--soak-house One|Two] | --export-sounds DIR]\n"
-                 "                [--seed N] [--data DIR] [--content DIR] [--quiet] [--debug-lines] [--version]\n"
+                 "                [--seed N] [--data DIR] [--content DIR] [--quiet | --log] [--debug-lines] [--version]\n"
                  "  --seconds S    game time to run headless, in seconds (default 5)\n"
                  "  --script FILE  run a script of runner commands at 1/60 s frames\n"
                  "  --console      play by typing runner commands, one per line\n"
@@ -52,7 +56,10 @@ void usage() {
                  "  --content DIR  folder of the scene content\n"
                  "  --export-sounds DIR  write every clip of content/sounds.json to DIR as\n"
                  "                 \"<clip>.wav\" (16-bit mono) and stop\n"
-                 "  --quiet        do not print the log\n"
+                 "  --quiet        print nothing of the log\n"
+                 "  --log          print every line of the log (the console and a script\n"
+                 "                 print only its warnings and errors; the console writes\n"
+                 "                 every line to log.txt in the data folder)\n"
                  "  --debug-lines  show the lines the game draws for its developers (the\n"
                  "                 view's rays); the console lists them after each command\n"
                  "  --version      print the version and stop\n");
@@ -142,8 +149,8 @@ int runSoak(double seconds, const std::string& startChapter, fk::Engine::Options
     ScratchFolder scratch(options);
     if (!scratch.keepPreferences(options)) return 2;
     options.frameTime = 1.0f / 60.0f;
-    const bool showLog = options.echoLog;  // the log's last lines when a check broke
-    options.echoLog = false;               // an hour of log lines is no report
+    const bool showLog = options.echoLog != fk::LogEcho::none;  // the log's last lines when a check broke
+    options.echoLog = fk::LogEcho::none;                        // an hour of log lines is no report
 
     const auto started = std::chrono::steady_clock::now();
     auto engine = std::make_unique<fk::Engine>(options);
@@ -208,7 +215,9 @@ int main(int argc, char** argv) {
     std::string exportFolder;
     fk::Engine::Options options;
     options.contentDir = fk::Engine::defaultContentDir();
-    options.echoLog = true;
+    // Until told otherwise: the plain run prints the whole log (that is
+    // what it is for), the others only its problems.
+    std::optional<fk::LogEcho> echo;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -222,7 +231,8 @@ int main(int argc, char** argv) {
         else if (arg == "--soak" && hasValue && parseNumber(argv[i + 1], soakSeconds) && soakSeconds >= 0) ++i;
         else if (arg == "--soak-house" && hasValue && (argv[i + 1] == std::string("One") || argv[i + 1] == std::string("Two")))
             soakHouse = argv[++i];
-        else if (arg == "--quiet") options.echoLog = false;
+        else if (arg == "--quiet") echo = fk::LogEcho::none;
+        else if (arg == "--log") echo = fk::LogEcho::everything;
         else if (arg == "--debug-lines") options.showDebugLines = true;
         else if (arg == "--version") {
             std::printf("fivekeys %s\n", FIVEKEYS_VERSION);
@@ -233,6 +243,8 @@ int main(int argc, char** argv) {
         }
     }
     options.seed = static_cast<uint32_t>(seed);
+    const bool plainRun = script.empty() && !console && soakSeconds < 0 && exportFolder.empty();
+    options.echoLog = echo.value_or(plainRun ? fk::LogEcho::everything : fk::LogEcho::problems);
     if (!exportFolder.empty()) return exportSounds(options.contentDir, exportFolder);
     // A script checks the game and opens nothing outside it; a player's run does.
     if (!script.empty()) return runScript(script, options);
@@ -247,6 +259,7 @@ int main(int argc, char** argv) {
     if (!options.dataDir) options.dataDir = fk::Engine::defaultDataDir();
     fk::catchStopSignals();
     if (console) {
+        options.logFile = true;
         fk::Engine engine(options);
         // The console is heard too: the sound follows every frame of a
         // command (the loops play on while the player types), and what began
@@ -265,7 +278,7 @@ int main(int argc, char** argv) {
     if (!engine.loadNow(0)) return 1;
     const double end = engine.unscaledTime() + seconds;
     while (engine.unscaledTime() + 1e-9 < end && !engine.quitRequested() && !fk::stopSignal()) engine.step();
-    if (fk::stopSignal()) engine.log().write("stopped by " + fk::signalName(fk::stopSignal()) + "; the progress is saved");
+    if (fk::stopSignal()) engine.log().tell("stopped by " + fk::signalName(fk::stopSignal()) + "; the progress is saved");
     engine.log().write("stopped after " + std::to_string(engine.frameCount()) + " frames in scene \"" +
                        engine.activeSceneName() + "\"");
     engine.quit();

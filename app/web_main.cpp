@@ -8,7 +8,7 @@
 int main() {
     fk::Engine::Options options;
     options.contentDir = "/content";
-    options.echoLog = true;
+    options.echoLog = fk::LogEcho::everything;
     options.addressLauncher = fk::AddressOpener::systemLauncher();
     fk::Engine engine(options);
     if (!engine.loadNow(0)) return 1;

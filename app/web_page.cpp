@@ -6,7 +6,8 @@
 // browser's storage before this starts and copies back after every write.
 // The address may name the scene to start in (index.html?scene=main, for
 // tests and for people who debug the page); a name the build does not hold
-// is logged and the game starts at its first scene.
+// is logged and the game starts at its first scene. The browser's console
+// gets the log's warnings and errors; every line only with ?log=1.
 //
 // A page cannot close itself, so the exit dialog's Yes closes the game and
 // opens it again at its first scene, with the progress saved.
@@ -39,6 +40,11 @@ EM_JS(char*, fk_page_start_scene, (), {
     const out = _malloc(size);
     stringToUTF8(name, out, size);
     return out;
+});
+
+// Whether the page's address asks for the whole log (?log=1).
+EM_JS(int, fk_page_wants_whole_log, (), {
+    try { return new URLSearchParams(location.search).get("log") === "1" ? 1 : 0; } catch (e) { return 0; }
 });
 
 namespace {
@@ -79,7 +85,7 @@ fk::Engine::Options gameOptions() {
     fk::Engine::Options options;
     options.contentDir = "/content";
     options.dataDir = fk::WebPage::dataFolder;
-    options.echoLog = true;
+    options.echoLog = fk_page_wants_whole_log() ? fk::LogEcho::everything : fk::LogEcho::problems;
     // Rate and More open their addresses in a new tab; nothing else is opened.
     options.addressLauncher = fk::AddressOpener::systemLauncher();
     options.preferencesSaved = [] { fk::WebPage::syncStorage(); };

@@ -95,7 +95,7 @@ void WindowFront::play(Engine& engine) {
         showCaptions(sound.captions());
         show(engine);
     }
-    if (stopSignal()) engine.log().write("stopped by " + signalName(stopSignal()) + "; the progress is saved");
+    if (stopSignal()) engine.log().tell("stopped by " + signalName(stopSignal()) + "; the progress is saved");
     engine.savePreferences();
 }
 

@@ -6,7 +6,9 @@
 //   fivekeys_window --console        the console in the terminal, no window
 //
 // Options: --screenshots DIR (default build/screens when a script runs),
-// --size WxH, --debug-lines, --seed N, --data DIR, --content DIR, --quiet.
+// --size WxH, --debug-lines, --seed N, --data DIR, --content DIR, --quiet, --log.
+// The terminal gets the log's warnings and errors and what the player is
+// told; every line goes to log.txt in the data folder (--log prints them all).
 // No display or no OpenGL ES 3: one line saying so, exit status 2; a shader
 // that does not build: its name and log, exit status 2.
 #include <cstdio>
@@ -30,7 +32,10 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: fivekeys_window [--script FILE [--screenshots DIR] | --console] [--size WxH]\n"
-                 "                       [--debug-lines] [--seed N] [--data DIR] [--content DIR] [--quiet]\n");
+                 "                       [--debug-lines] [--seed N] [--data DIR] [--content DIR] [--quiet | --log]\n"
+                 "  --quiet  print nothing of the log; --log  print every line of it (without\n"
+                 "           either, only its warnings and errors: every line is in the data\n"
+                 "           folder's log.txt)\n");
 }
 
 bool parseSize(const std::string& text, int& w, int& h) {
@@ -42,7 +47,7 @@ bool parseSize(const std::string& text, int& w, int& h) {
 int main(int argc, char** argv) {
     fk::Engine::Options options;
     options.contentDir = fk::Engine::defaultContentDir();
-    options.echoLog = true;
+    options.echoLog = fk::LogEcho::problems;
     // A scene that names a mesh, material or picture the game cannot make is refused.
     options.contentCheck = fk::render::checkSceneAssetNames;
     fk::WindowFront::Options window;
@@ -62,7 +67,8 @@ int main(int argc, char** argv) {
         else if (arg == "--seed" && hasValue) options.seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         else if ((arg == "--data" || arg == "--data-dir") && hasValue && *argv[i + 1]) options.dataDir = argv[++i];
         else if (arg == "--content" && hasValue) options.contentDir = argv[++i];
-        else if (arg == "--quiet") options.echoLog = false;
+        else if (arg == "--quiet") options.echoLog = fk::LogEcho::none;
+        else if (arg == "--log") options.echoLog = fk::LogEcho::everything;
         else {
             usage();
             return arg == "--help" || arg == "-h" ? 0 : 2;
@@ -72,6 +78,7 @@ int main(int argc, char** argv) {
 
     fk::catchStopSignals();
     if (console) {
+        options.logFile = true;
         options.addressLauncher = fk::AddressOpener::systemLauncher();
         if (!options.dataDir) options.dataDir = fk::Engine::defaultDataDir();
         fk::Engine engine(options);
@@ -127,6 +134,7 @@ int main(int argc, char** argv) {
 
     options.addressLauncher = fk::AddressOpener::systemLauncher();
     if (!options.dataDir) options.dataDir = fk::Engine::defaultDataDir();
+    options.logFile = true;
     fk::Engine engine(options);
     if (!engine.loadNow(0)) return 1;
     front->play(engine);

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+
+#if !defined(__EMSCRIPTEN__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -32,6 +38,33 @@ constexpr float deepestDuck = 24;            // dB the ducking clips sink with t
 constexpr float duckOnset = -30;             // dB: a monster heard this faintly ducks nothing yet
 constexpr float duckDown = 60, duckUp = 12;  // dB a second: quick under it, slow back
 constexpr const char* sideNames[] = {"", "left", "right", "ahead", "behind"};
+
+#if !defined(__EMSCRIPTEN__)
+// Standard error sent nowhere for a while: the sound library's backends (the
+// system's ALSA library above all) write their own complaints about a missing
+// device straight to it, nine lines at each start; our one line says it.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && nowhere >= 0) dup2(nowhere, STDERR_FILENO);
+        if (nowhere >= 0) close(nowhere);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+#endif
 
 #ifdef ALC_SOFT_loopback
 using LoopbackOpen = ALCdevice*(ALC_APIENTRY*)(const ALCchar*);
@@ -71,10 +104,13 @@ void AudioSystem::openOutput() {
         if (open && renderSamples_) device = open(nullptr);
 #endif
     } else {
+#if !defined(__EMSCRIPTEN__)
+        QuietStandardError quiet;
+#endif
         device = alcOpenDevice(options_.deviceName.empty() ? nullptr : options_.deviceName.c_str());
     }
     if (!device) {
-        engine_.log().write("sound: no sound device, the game plays silently");
+        engine_.log().tell("sound: no sound device, the game plays silently");
         return;
     }
     std::vector<ALCint> attributes;
@@ -97,7 +133,7 @@ void AudioSystem::openOutput() {
     if (!context || !alcMakeContextCurrent(context)) {
         if (context) alcDestroyContext(context);
         alcCloseDevice(device);
-        engine_.log().write("sound: no sound device, the game plays silently");
+        engine_.log().tell("sound: no sound device, the game plays silently");
         return;
     }
     device_ = device;

@@ -77,6 +77,8 @@ Engine::Engine(Options options) : options_(std::move(options)), random_(options_
         preferenceFile_.emplace(*options_.dataDir / PreferenceFile::fileName);
         folderLock_.emplace(*options_.dataDir);
         const bool writer = folderLock_->tryTake() != FolderLock::State::taken;
+        // A second game leaves the first one's log alone.
+        if (writer && options_.logFile) log_.setFile(*options_.dataDir / logFileName);
         if (writer) preferenceFile_->removeLeftovers();
         preferenceFile_->load(prefs_, log_, writer);
         if (!writer) shareFolder();

@@ -58,7 +58,11 @@ public:
         std::optional<std::filesystem::path> dataDir;
         float frameTime = 1.0f / 60.0f;
         uint32_t seed = 1;
-        bool echoLog = false;
+        // How much of the log reaches standard error.
+        LogEcho echoLog = LogEcho::none;
+        // Every log line also goes to the data folder's log file (a player's
+        // run), while this game is the one that writes that folder.
+        bool logFile = false;
         // Whether the frame's debug lines are shown (by the renderer, or the console).
         bool showDebugLines = false;
         // Hands a checked address to the system (AddressOpener::systemLauncher());
@@ -86,6 +90,7 @@ public:
     static std::filesystem::path defaultDataDir();
 
     Log& log() { return log_; }
+    static constexpr const char* logFileName = "log.txt";
     PreferenceStore& prefs() { return prefs_; }
     Random& random() { return random_; }
     Input& input() { return input_; }

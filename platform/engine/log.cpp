@@ -12,13 +12,58 @@ Log::Log(std::size_t capacity) : ring_(capacity == 0 ? 1 : capacity) {
     for (std::string& slot : ring_) slot.reserve(slotRoom);
 }
 
-void Log::write(std::string_view line) {
+Log::~Log() {
+    if (file_) std::fclose(file_);
+}
+
+bool Log::isProblem(std::string_view line) { return line.starts_with("warning: ") || line.starts_with("error: "); }
+
+void Log::write(std::string_view line) { emit(line, false); }
+
+void Log::tell(std::string_view line) { emit(line, true); }
+
+void Log::emit(std::string_view line, bool told) {
     std::string& slot = ring_[next_];
     slot.assign(line);
     next_ = (next_ + 1) % ring_.size();
     if (count_ < ring_.size()) ++count_;
-    if (echo_) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    const bool problem = told || isProblem(line);
+    if (echo_ == LogEcho::everything || (echo_ == LogEcho::problems && problem))
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    if (file_) {
+        if (fileBytes_ + line.size() + 1 > largest_) openFile();
+        if (file_) {
+            std::fwrite(line.data(), 1, line.size(), file_);
+            std::fputc('\n', file_);
+            fileBytes_ += line.size() + 1;
+            // Problems reach the disk at once: they are what a crash report needs.
+            if (problem) std::fflush(file_);
+        }
+    }
     if (listener_) listener_(slot);
+}
+
+void Log::setFile(const std::filesystem::path& path, std::size_t largest) {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    filePath_ = path;
+    largest_ = largest;
+    if (!path.empty()) openFile();
+}
+
+void Log::openFile() {
+    if (file_) std::fclose(file_);
+    std::error_code ignored;
+    std::filesystem::path old = filePath_;
+    old += ".old";
+    if (std::filesystem::exists(filePath_, ignored)) std::filesystem::rename(filePath_, old, ignored);
+    file_ = std::fopen(filePath_.c_str(), "w");
+    fileBytes_ = 0;
+    if (!file_) {
+        const std::string why = "warning: the log cannot be written to " + filePath_.string();
+        filePath_.clear();
+        emit(why, false);
+    }
 }
 
 void Log::warn(std::string_view line) {
