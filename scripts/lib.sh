@@ -25,7 +25,7 @@ ensure_packages() {
     fi
 }
 
-BUILD_PACKAGES=(cmake make g++ nlohmann-json3-dev libstb-dev fonts-dejavu-core libopenal-dev)
+BUILD_PACKAGES=(cmake make ninja-build g++ nlohmann-json3-dev libstb-dev fonts-dejavu-core libopenal-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev glslang-tools)
 WEB_PACKAGES=(emscripten node-acorn libstb-dev)
 # The browser the page's tests drive, headless.
@@ -42,12 +42,39 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # JOBS=2 ./scripts/... keeps a shared machine's other cores free.
 JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
-# configure_and_build DIR [CMAKE ARGS...]
+# configure_and_build DIR [CMAKE ARGS...]: every target of the build in DIR,
+# with CMake's default generator.
 configure_and_build() {
     local dir="$1"
     shift
+    forget_other_generator "$dir" "$(default_generator)"
     cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
     cmake --build "$dir" -j "$JOBS"
+}
+
+# build_window: only what the window needs (the game, the renderer, the
+# sound), built by Ninja into a folder of its own, build/play, so a first
+# start takes a minute or two and never meets the test builds' folders.
+build_window() {
+    forget_other_generator build/play Ninja
+    cmake -S "$ROOT" -B build/play -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIVEKEYS_TESTS=OFF >/dev/null
+    cmake --build build/play -j "$JOBS" --target fivekeys_window
+}
+
+# The generator CMake picks when none is named.
+default_generator() { echo "${CMAKE_GENERATOR:-Unix Makefiles}"; }
+
+# forget_other_generator DIR GENERATOR: a build folder made by another
+# generator (an older checkout's build/play, made by Make) cannot be
+# configured by this one: its cache goes, and the build starts afresh there.
+forget_other_generator() {
+    local dir="$1" wanted="$2" cached
+    [ -f "$dir/CMakeCache.txt" ] || return 0
+    cached="$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$dir/CMakeCache.txt")"
+    if [ -n "$cached" ] && [ "$cached" != "$wanted" ]; then
+        echo "$dir was built with $cached; building it again with $wanted"
+        rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+    fi
 }
 
 # build_web: the web build in build/web: the headless game for node
