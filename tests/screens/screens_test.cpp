@@ -425,6 +425,59 @@ TEST_F(Screens, TheMonsterStandsOutInTheBeamNearAndFar) {
     }
 }
 
+// The rooms' set dressing is drawn where it stands: each piece, seen in the
+// beam from a couple of steps into its room, changes the view where it is.
+TEST_F(Screens, TheRoomsDressingShowsWhereItStands) {
+    front_->renderer().setInterface(false);
+    struct Piece {
+        const char* name;
+        const char* room;  // the player stands `out` metres from it towards this room's rug, or
+        float out;         // along the piece's own forward when there is no room
+        float y;           // the height looked at, above the piece's origin
+    };
+    const Piece pieces[] = {
+        {"Living Room Window 1", nullptr, 2.0f, 1.5f},     {"Kitchen Picture 1", nullptr, 2.0f, 0.0f},
+        {"Living Room Skirting 1", nullptr, 1.5f, 0.05f},  {"Hall Rug 1", nullptr, -2.0f, 0.0f},
+        {"Living Room Cobweb 1", "Living Room Rug 1", 1.6f, -0.06f},
+        {"Kitchen Books 1", "Kitchen Rug 1", 1.4f, 0.1f},  {"Living Room Bottles 1", "Living Room Rug 1", 1.4f, 0.1f},
+    };
+    standBeforeTheKey(*runner_, *engine_, 2.0f);
+    GameObject* player = engine_->findWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    auto* walker = player->getComponent<FirstPersonController>();
+    const float h = static_cast<float>(front_->window().height());
+    for (const Piece& p : pieces) {
+        SCOPED_TRACE(p.name);
+        GameObject* o = engine_->find(p.name);
+        ASSERT_NE(o, nullptr);
+        Vec3 forward = o->forward();
+        if (p.room) {
+            GameObject* middle = engine_->find(p.room);
+            ASSERT_NE(middle, nullptr) << p.room;
+            forward = middle->position() - o->position();
+        }
+        forward.y = 0;
+        const Vec3 at = o->position() + Vec3{0, p.y, 0};
+        Vec3 stand = o->position() + normalized(forward) * p.out;
+        stand.y = 0;
+        player->setPosition(stand);
+        const Vec3 eye = stand + Vec3{0, 1.6f, 0}, to = at - eye;
+        walker->setView(std::atan2(to.x, to.z) * 57.2957795f, -std::atan2(to.y, std::hypot(to.x, to.z)) * 57.2957795f);
+        ASSERT_TRUE(runner_->runLine("frames 2", 1));
+        std::string file = std::string("dressing_") + p.name;
+        std::replace(file.begin(), file.end(), ' ', '_');
+        const render::Image with = shot(file);
+        const Vec3 where = onScreen(at);
+        ASSERT_GT(where.z, 0);
+        auto* renderer = o->getComponent<MeshRenderer>();
+        ASSERT_NE(renderer, nullptr);
+        renderer->enabled = false;
+        const render::Image without = shot(file + "_without");
+        renderer->enabled = true;
+        EXPECT_GT(difference(with, without, around(where.x, where.y, h * 0.02f)), 3) << p.name << " does not show";
+    }
+}
+
 // The hand holding the flashlight shows at the lower right of the view, lit
 // softly by what the beam lands on rather than a white blot of its own beam.
 TEST_F(Screens, TheHandHoldsTheFlashlightAtTheLowerRight) {

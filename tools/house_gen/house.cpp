@@ -234,6 +234,7 @@ public:
         for (json& o : objectives()) objects.push_back(std::move(o));
         for (json& o : finale()) objects.push_back(std::move(o));
         objects.push_back(furniture());
+        objects.push_back(dressing());
         objects.push_back(monsters());
         objects.push_back(caughtScenes());
         objects.push_back(jumpScares());
@@ -994,6 +995,176 @@ private:
             piece["position"] = vec(centreOf(pl));
             piece["rotation"] = vec(0, m.facing, 0);
             add(o, std::move(piece));
+        }
+        return o;
+    }
+
+    // ---- set dressing -------------------------------------------------------------------
+    // What makes the rooms lived in and left: skirting boards and door frames,
+    // a window of moonlit glass on an outside wall, a picture, a rug,
+    // cobwebs in the corners and a little clutter. None of it
+    // has a collider: nothing of it stands where a player would walk into it.
+
+    // A room's four walls as runs along them: where each lies, and where its
+    // doorways open it.
+    struct Side {
+        bool alongX;       // the wall runs along x (the north or south wall)
+        double at;         // its face: z for a wall along x, else x
+        double from, to;   // its length along the wall
+        double inward;     // +1 or -1: the way into the room across the wall
+        bool outside;      // an outer wall of the house
+        std::vector<std::pair<double, double>> openings;
+    };
+    std::vector<Side> sidesOf(char letter) const {
+        const RoomArea& ra = areas_.at(letter);
+        const Area a = areaOf(letter);
+        std::vector<Side> sides = {
+            {true, a.z1, a.x0, a.x1, -1, ra.r0 <= 1, {}},           // north
+            {true, a.z0, a.x0, a.x1, 1, ra.r1 >= rows_ - 2, {}},    // south
+            {false, a.x0, a.z0, a.z1, 1, ra.c0 <= 1, {}},            // west
+            {false, a.x1, a.z0, a.z1, -1, ra.c1 >= cols_ - 2, {}},   // east
+        };
+        for (const Doorway& d : doors_) {
+            if (d.a != letter && d.b != letter) continue;
+            const V3 c = doorCentre(d);
+            for (Side& side : sides) {
+                if (side.alongX != d.alongX) continue;
+                const double across = side.alongX ? c.z : c.x, along = side.alongX ? c.x : c.z;
+                if (std::fabs(across - side.at) > p_.cell * 0.6 || along < side.from || along > side.to) continue;
+                side.openings.push_back({along - d.width / 2, along + d.width / 2});
+            }
+        }
+        return sides;
+    }
+    // Whether a stretch of a wall is clear of its doorways and of what stands against it.
+    bool clearAlong(const Side& side, double from, double to, double depth) const {
+        for (const auto& [o0, o1] : side.openings)
+            if (to > o0 - 0.15 && from < o1 + 0.15) return false;
+        const Area here = side.alongX ? Area{from, std::min(side.at, side.at + side.inward * depth), to, std::max(side.at, side.at + side.inward * depth)}
+                                      : Area{std::min(side.at, side.at + side.inward * depth), from, std::max(side.at, side.at + side.inward * depth), to};
+        for (const Area& b : blockers_)
+            if (b.x1 > here.x0 && b.x0 < here.x1 && b.z1 > here.z0 && b.z0 < here.z1) return false;
+        return true;
+    }
+    // A thing on a wall's face: where it stands and how it turns to face the room.
+    static json onWall(const std::string& name, const Side& side, double along, double y, double out) {
+        json o = object(name);
+        const double face = side.at + side.inward * out;
+        o["position"] = side.alongX ? vec(along, y, face) : vec(face, y, along);
+        // Models face +z; turned so +z points into the room.
+        const double yaw = side.alongX ? (side.inward > 0 ? 0 : 180) : (side.inward > 0 ? 90 : 270);
+        o["rotation"] = vec(0, yaw, 0);
+        return o;
+    }
+
+    json dressing() const {
+        json o = object("Dressing");
+        const double wallOff = 0.004;  // the paper's distance off the wall
+        int roomIndex = 0;
+        for (const auto& [letter, area] : areas_) {
+            const Area a = areaOf(letter);
+            const std::string room = roomName(letter);
+            json r = object(room + " Dressing");
+            std::vector<Side> sides = sidesOf(letter);
+            std::map<std::string, int> pieces;
+            auto name = [&](const std::string& what) { return room + " " + what + " " + std::to_string(++pieces[what]); };
+            // Skirting boards along every wall, broken at the doorways.
+            for (const Side& side : sides) {
+                std::vector<std::pair<double, double>> cuts = side.openings;
+                std::sort(cuts.begin(), cuts.end());
+                double from = side.from;
+                auto board = [&](double u0, double u1) {
+                    if (u1 - u0 < 0.05) return;
+                    json b = onWall(name("Skirting"), side, (u0 + u1) / 2, 0.07, wallOff + 0.011);
+                    b["scale"] = vec(u1 - u0, 0.14, 0.022);
+                    b["components"] = json::array({mesh("cube", "dark oak")});
+                    add(r, std::move(b));
+                };
+                for (const auto& [o0, o1] : cuts) {
+                    board(from, std::max(from, o0 - 0.09));
+                    from = std::max(from, o1 + 0.09);
+                }
+                board(from, side.to);
+            }
+            // A window on the room's longest outside wall, the moon behind its glass.
+            const Side* outer = nullptr;
+            for (const Side& side : sides)
+                if (side.outside && (!outer || side.to - side.from > outer->to - outer->from)) outer = &side;
+            if (outer) {
+                const double mid = (outer->from + outer->to) / 2;
+                for (double shift : {0.0, -1.5, 1.5, -2.5, 2.5}) {
+                    const double at = mid + shift;
+                    if (at - 0.7 < outer->from || at + 0.7 > outer->to || !clearAlong(*outer, at - 0.7, at + 0.7, 1.2)) continue;
+                    json w = onWall(name("Window"), *outer, at, 0, wallOff);
+                    w["components"] = json::array({mesh("window", "painted pine")});
+                    add(r, std::move(w));
+                    break;
+                }
+            }
+            // A picture on an inside wall, at eye height.
+            for (const Side& side : sides) {
+                if (side.outside) continue;
+                const double at = side.from + (side.to - side.from) * (roomIndex % 2 ? 0.35 : 0.65);
+                if (!clearAlong(side, at - 0.4, at + 0.4, 0.7)) continue;
+                json pic = onWall(name("Picture"), side, at, 1.62, wallOff);
+                pic["components"] = json::array({mesh("picture frame", "gilt frame")});
+                add(r, std::move(pic));
+                break;
+            }
+            // A rug across the middle of the floor.
+            {
+                const double w = a.x1 - a.x0, d = a.z1 - a.z0;
+                json rug = object(name("Rug"));
+                rug["position"] = vec((a.x0 + a.x1) / 2, 0.004, (a.z0 + a.z1) / 2);
+                rug["rotation"] = vec(0, roomIndex % 3 == 0 ? 4 : -3, 0);
+                rug["scale"] = vec(std::min(2.4, w * 0.45), 0.008, std::min(1.6, d * 0.4));
+                rug["components"] = json::array({mesh("cube", "threadbare rug")});
+                add(r, std::move(rug));
+            }
+            // Cobwebs in two corners under the ceiling, and clutter in a floor corner.
+            const V3 corners[4] = {{a.x0, 0, a.z0}, {a.x1, 0, a.z0}, {a.x1, 0, a.z1}, {a.x0, 0, a.z1}};
+            const double turns[4] = {0, 270, 180, 90};  // +x and +z of the web into the room
+            for (int k = 0; k < 2; ++k) {
+                const int c = (roomIndex + k * 2) % 4;
+                json web = object(name("Cobweb"));
+                web["position"] = vec(corners[c].x + (c == 1 || c == 2 ? -0.01 : 0.01), p_.height - 0.01, corners[c].z + (c >= 2 ? -0.01 : 0.01));
+                web["rotation"] = vec(0, turns[c], 0);
+                web["components"] = json::array({mesh("cobweb", "cobweb")});
+                add(r, std::move(web));
+            }
+            for (int k = 0; k < 4; ++k) {
+                const int c = (roomIndex + 1 + k) % 4;
+                const double sx = c == 1 || c == 2 ? -1 : 1, sz = c >= 2 ? -1 : 1;
+                const V3 spot{corners[c].x + sx * 0.35, 0, corners[c].z + sz * 0.35};
+                const Area foot{spot.x - 0.3, spot.z - 0.3, spot.x + 0.3, spot.z + 0.3};
+                bool clear = true;
+                for (const Area& b : blockers_)
+                    if (b.x1 > foot.x0 && b.x0 < foot.x1 && b.z1 > foot.z0 && b.z0 < foot.z1) clear = false;
+                for (const Side& side : sides)
+                    for (const auto& [o0, o1] : side.openings) {
+                        const double along = side.alongX ? spot.x : spot.z, across = std::fabs((side.alongX ? spot.z : spot.x) - side.at);
+                        if (across < 1.0 && along > o0 - 0.6 && along < o1 + 0.6) clear = false;
+                    }
+                if (!clear) continue;
+                json heap = object(name(roomIndex % 2 ? "Bottles" : "Books"));
+                heap["position"] = vec(spot);
+                heap["rotation"] = vec(0, 30 + 50 * k, 0);
+                heap["components"] = json::array({mesh(roomIndex % 2 ? "bottles" : "books", roomIndex % 2 ? "bottle glass" : "old bindings")});
+                add(r, std::move(heap));
+                break;
+            }
+            // Every doorway's frame, once, from the room north or west of it.
+            for (const Doorway& d : doors_) {
+                if (d.a != letter) continue;
+                json frame = object("Frame " + d.name);
+                frame["position"] = vec(doorCentre(d));
+                frame["rotation"] = vec(0, d.alongX ? 0 : 90, 0);
+                if (std::fabs(d.width - 1.5) > 1e-6) frame["scale"] = vec(d.width / 1.5, 1, 1);
+                frame["components"] = json::array({mesh("door frame", "painted pine")});
+                add(r, std::move(frame));
+            }
+            add(o, std::move(r));
+            ++roomIndex;
         }
         return o;
     }

@@ -596,6 +596,101 @@ void screwPlate(MeshBuilder& b, MeshData&) {
     }
 }
 
+// ---- set dressing ----------------------------------------------------------
+
+// The architraves round a doorway 1.5 m wide and 2.1 m high, on both faces
+// of a wall half a metre thick; origin at the middle of the threshold, the
+// wall's faces at z = +-0.25.
+void doorFrame(MeshBuilder& b, MeshData&) {
+    const float half = 0.75f, high = 2.1f, face = 0.25f + 0.004f, t = 0.022f, wide = 0.09f;
+    for (float side : {-1.f, 1.f}) {
+        const float z = side * (face + t / 2);
+        for (float x : {-1.f, 1.f}) b.bevelBox({x * (half + wide / 2), high / 2 + 0.02f, z}, {wide, high + 0.04f, t}, 0.006f);
+        b.bevelBox({0, high + 0.02f + wide / 2, z}, {2 * (half + wide) + 0.02f, wide, t + 0.006f}, 0.006f);  // the head
+        for (float x : {-1.f, 1.f}) b.box({x * (half + wide / 2), 0.08f, z + side * 0.006f}, {wide + 0.015f, 0.16f, t}, {});  // plinth blocks
+    }
+}
+
+// A sash window of four panes seen from inside: its frame stands on the
+// wall's face (z = 0, the room towards +z), the sill at 0.9 m; origin on the
+// floor under its middle. The moonlit glass is its overlay.
+constexpr float kWindowWidth = 1.0f, kWindowSill = 0.9f, kWindowHeight = 1.2f;
+void window(MeshBuilder& b, MeshData& m) {
+    const float w = kWindowWidth, h = kWindowHeight, y0 = kWindowSill, bar = 0.06f, t = 0.05f;
+    const float zc = 0.004f + t / 2;
+    for (float x : {-1.f, 1.f}) b.box({x * (w / 2 + bar / 2), y0 + h / 2, zc}, {bar, h + 2 * bar, t});
+    b.box({0, y0 + h + bar / 2, zc}, {w + 2 * bar, bar, t});
+    b.bevelBox({0, y0 - 0.03f, 0.06f}, {w + 0.2f, 0.04f, 0.12f}, 0.008f);  // the sill
+    b.box({0, y0 + h / 2, zc - 0.01f}, {0.035f, h, t * 0.6f});             // the glazing bars
+    b.box({0, y0 + h / 2, zc - 0.01f}, {w, 0.035f, t * 0.6f});
+    b.box({0, y0 - 0.12f, 0.008f}, {w + 0.1f, 0.18f, 0.012f});             // the apron under the sill
+    m.overlays = {{"window panes", "moonlit glass"}};
+}
+
+void windowPanes(MeshBuilder& b, MeshData&) {
+    const float w = kWindowWidth, h = kWindowHeight, y0 = kWindowSill;
+    b.box({0, y0 + h / 2, 0.012f}, {w, h, 0.004f});
+}
+
+// A picture in a heavy frame hung on a wall (the wall's face at z = 0, the
+// room towards +z); origin at the picture's middle. The canvas is its overlay.
+void pictureFrame(MeshBuilder& b, MeshData& m) {
+    const float w = 0.5f, h = 0.62f, bar = 0.06f, t = 0.035f;
+    const float zc = 0.006f + t / 2;
+    for (float x : {-1.f, 1.f}) b.bevelBox({x * (w / 2 + bar / 2), 0, zc}, {bar, h + 2 * bar, t}, 0.01f);
+    for (float y : {-1.f, 1.f}) b.bevelBox({0, y * (h / 2 + bar / 2), zc}, {w + 2 * bar, bar, t}, 0.01f);
+    // The cord it hangs by, up to a nail.
+    b.tube({-w * 0.3f, h / 2 + bar, 0.008f}, {0, h / 2 + bar + 0.12f, 0.008f}, 0.003f, 0.003f, 4);
+    b.tube({w * 0.3f, h / 2 + bar, 0.008f}, {0, h / 2 + bar + 0.12f, 0.008f}, 0.003f, 0.003f, 4);
+    m.overlays = {{"canvas", "dark oil painting"}};
+}
+
+void canvas(MeshBuilder& b, MeshData&) {
+    b.box({0, 0, 0.012f}, {0.5f, 0.62f, 0.004f});
+}
+
+// Cobwebs in a corner under the ceiling: threads fanning out from the
+// corner along both walls and the ceiling, with sagging rings across them.
+// Origin at the corner; the room lies towards +x and +z, below.
+void cobweb(MeshBuilder& b, MeshData&) {
+    const int spokes = 6, rings = 4;
+    std::vector<Vec3> tips;
+    for (int i = 0; i < spokes; ++i) {
+        const float a = 0.5f * kPi * i / (spokes - 1);
+        tips.push_back(Vec3{0.6f * std::cos(a), -0.12f - 0.3f * std::sin(a * 2), 0.6f * std::sin(a)} * (0.8f + 0.2f * (i % 2)));
+    }
+    for (const Vec3& tip : tips) b.tube({0, 0, 0}, tip, 0.002f, 0.0015f, 3, false, false);
+    for (int r = 1; r <= rings; ++r) {
+        const float f = static_cast<float>(r) / (rings + 0.5f);
+        std::vector<Vec3> ring;
+        for (std::size_t i = 0; i < tips.size(); ++i) {
+            ring.push_back(tips[i] * f + Vec3{0, -0.03f * f, 0});
+            if (i + 1 < tips.size()) ring.push_back((tips[i] + tips[i + 1]) * (0.5f * f) + Vec3{0, -0.06f * f, 0});
+        }
+        b.sweep(ring, 0.0018f, 3, false, false);
+    }
+}
+
+// A heap of old books on the floor, one fallen open against it.
+void books(MeshBuilder& b, MeshData&) {
+    const float sizes[4][3] = {{0.24f, 0.05f, 0.17f}, {0.21f, 0.04f, 0.15f}, {0.26f, 0.06f, 0.19f}, {0.18f, 0.035f, 0.13f}};
+    float y = 0;
+    for (int i = 0; i < 4; ++i) {
+        b.bevelBox({0.01f * (i % 2 ? 1 : -1), y + sizes[i][1] / 2, 0}, {sizes[i][0], sizes[i][1], sizes[i][2]}, 0.005f, Mat3::rotY(i * 23.f - 20));
+        y += sizes[i][1];
+    }
+    b.bevelBox({0.2f, 0.09f, 0.05f}, {0.03f, 0.24f, 0.17f}, 0.005f, Mat3::rotY(15) * Mat3::rotZ(-20));
+}
+
+// Two bottles, one standing and one on its side.
+void bottles(MeshBuilder& b, MeshData&) {
+    const auto bottle = [&](Vec3 base, Vec3 axis) {
+        b.lathe(base, axis, {{0, 0}, {0.035f, 0.002f}, {0.037f, 0.02f}, {0.036f, 0.17f}, {0.03f, 0.2f}, {0.013f, 0.23f}, {0.012f, 0.28f}, {0.014f, 0.285f}, {0, 0.286f}}, 10);
+    };
+    bottle({0, 0, 0}, {0, 1, 0});
+    bottle({0.12f, 0.036f, 0.1f}, normalized(Vec3{1, 0, 0.4f}));
+}
+
 struct Entry {
     const char* name;
     void (*build)(MeshBuilder&, MeshData&);
@@ -634,6 +729,14 @@ const Entry kMeshes[] = {
     {"padlock", padlock},
     {"shackle", shackle},
     {"screw plate", screwPlate},
+    {"door frame", doorFrame},
+    {"window", window},
+    {"window panes", windowPanes},
+    {"picture frame", pictureFrame},
+    {"canvas", canvas},
+    {"cobweb", cobweb},
+    {"books", books},
+    {"bottles", bottles},
 };
 
 const Entry* findEntry(std::string_view name) {
