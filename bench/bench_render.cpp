@@ -2,22 +2,39 @@
 //
 // BM_RenderStageFrame: one frame of chapter one's house "stage" in level 3,
 // the monster chasing the player round the study with the beam on (the
-// chase of BM_StageFrame), drawn at 1280x720 into an off-screen framebuffer
-// through EGL with no display, and timed until the GPU has finished
-// (glFinish), over one lap of the chase. Counters: draw_calls (the
-// most in any frame timed), triangles (a frame's mean), submit_us (the CPU
-// time of Renderer::draw, the GPU not waited for), all_threads_ms (the CPU
-// time of every thread, the software renderer's included) and allocs_per_op
-// (the game's step and the draw together). Goals: at most 100 draw calls,
-// submit_us at most 500, the whole frame within 16.7 ms on the software
-// renderer, 0 allocations.
+// chase of BM_StageFrame), drawn into an off-screen framebuffer through EGL
+// with no display, and timed until the GPU has finished (glFinish), over
+// one lap of the chase. The rows:
+//   /1280x720/High            the machine's threads for the software GPU;
+//   /1280x720/High/2threads   two (LP_NUM_THREADS=2), a phone-like budget;
+//   /2400x1080/Auto/2threads  a phone's screen, with the render scale and
+//                             level Auto settles at on the frames it measures;
+//   /2400x1080/High/2threads  the same screen at full scale, for comparison.
+// `--size=WxH` gives the phone row another size.
+// Counters: draw_calls (the most in any frame timed), triangles (a frame's
+// mean), submit_us (the CPU time of Renderer::draw, the GPU not waited
+// for), all_threads_ms (the CPU time of every thread, the software
+// renderer's included), allocs_per_op (the game's thread, the step and the
+// draw, every call of the C allocator, new's included), new_allocs_per_op
+// (C++'s new alone, on every thread), driver_allocs_per_op (the C allocator
+// on the other threads: the driver's), render_scale and level (the mean scale
+// drawn, and the level at the end). Goals: at most 100 draw calls,
+// submit_us at most 500, the whole frame within 16.7 ms (33 ms on two
+// threads at 1280x720), 0 allocations on the game's thread.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.hpp"
+#include "c_alloc_counter.hpp"
 #include "level_three_chase.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/kits/enemy.hpp"
@@ -31,8 +48,6 @@
 namespace fk {
 namespace {
 
-constexpr int width = 1280, height = 720;
-
 // The CPU time of every thread of the process: the software renderer's own
 // threads do most of a frame's work.
 double processCpuMillis() {
@@ -41,9 +56,50 @@ double processCpuMillis() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
-void BM_RenderStageFrame(benchmark::State& state) {
+// The threads of the process now: the software GPU's show how many it took.
+double processThreads() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    int threads = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "Threads: %d", &threads) == 1) break;
+    std::fclose(status);
+    return threads;
+}
+
+// The software GPU's thread count for one row: read when its display opens.
+class DriverThreads {
+public:
+    explicit DriverThreads(int threads) {
+        if (threads <= 0) return;
+        if (const char* was = std::getenv("LP_NUM_THREADS")) before_ = was;
+        setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+        set_ = true;
+    }
+    ~DriverThreads() {
+        if (!set_) return;
+        if (before_) setenv("LP_NUM_THREADS", before_->c_str(), 1);
+        else unsetenv("LP_NUM_THREADS");
+    }
+    DriverThreads(const DriverThreads&) = delete;
+    DriverThreads& operator=(const DriverThreads&) = delete;
+
+private:
+    std::optional<std::string> before_;
+    bool set_ = false;
+};
+
+struct Row {
+    int width, height;
+    render::Quality quality;
+    int threads;  // 0: the driver's own choice
+};
+
+void renderStageFrame(benchmark::State& state, Row row) {
+    const DriverThreads threads(row.threads);
     std::string error;
-    auto offscreen = render::Offscreen::create(width, height, error);
+    auto offscreen = render::Offscreen::create(row.width, row.height, error);
     if (!offscreen) {
         state.SkipWithError(error.c_str());
         return;
@@ -54,53 +110,111 @@ void BM_RenderStageFrame(benchmark::State& state) {
         return;
     }
     renderer->setTarget(offscreen->framebuffer());
+    // Auto as on a phone, the size of whose screen the row draws.
+    renderer->setQuality(row.quality, row.quality == render::Quality::Auto);
 
     Engine engine(bench::LevelThreeChase::shippedContent());
-    engine.setScreenSize(width, height);
+    engine.setScreenSize(row.width, row.height);
     if (!bench::LevelThreeChase::loadLevelThree(engine, state)) return;
     bench::LevelThreeChase chase;
     if (!chase.begin(engine, state)) return;
     uint64_t drawAllocations = 0;
+    double scales = 0;
+    auto last = std::chrono::steady_clock::now();
     auto frame = [&] {
         chase.step();
-        const uint64_t drawn = bench::allocations();
-        renderer->draw(engine, width, height);
-        drawAllocations += bench::allocations() - drawn;
+        const uint64_t drawn = bench::cAllocationsHere();
+        renderer->draw(engine, row.width, row.height);
+        drawAllocations += bench::cAllocationsHere() - drawn;
+        scales += renderer->renderScale();
+    };
+    // Auto measures each whole frame, as the window does between frames shown.
+    auto measured = [&] {
+        glFinish();
+        const auto now = std::chrono::steady_clock::now();
+        renderer->measureFrame(std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
     };
     for (int i = 0; i < 3000; ++i) chase.step();
-    // A few drawn frames first: every mesh, material, picture and text is made on first sight.
-    for (int i = 0; i < 200; ++i) frame();
+    // A few drawn frames first: every mesh, material, picture and text is
+    // made on first sight, and Auto finds its scale.
+    for (int i = 0; i < 200; ++i) {
+        frame();
+        measured();
+    }
     glFinish();
     if (!chase.checkChasing(state)) return;
 
     double submit = 0, triangles = 0;
     int mostDrawCalls = 0;
     drawAllocations = 0;
-    const uint64_t before = bench::allocations();
+    scales = 0;
+    const uint64_t before = bench::cAllocationsHere(), everyBefore = bench::cAllocations();
+    const uint64_t newBefore = bench::allocations();
     const double cpuBefore = processCpuMillis();
+    last = std::chrono::steady_clock::now();
     for (auto _ : state) {
         frame();
-        glFinish();
+        measured();
         submit += renderer->stats().submitMicros;
         triangles += static_cast<double>(renderer->stats().triangles);
         mostDrawCalls = std::max(mostDrawCalls, renderer->stats().drawCalls);
     }
     const double cpu = processCpuMillis() - cpuBefore;
-    const uint64_t made = bench::allocations() - before;
+    const uint64_t made = bench::cAllocationsHere() - before, every = bench::cAllocations() - everyBefore;
     const auto avg = benchmark::Counter::kAvgIterations;
     state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(made), avg);
+    state.counters["new_allocs_per_op"] = benchmark::Counter(static_cast<double>(bench::allocations() - newBefore), avg);
+    state.counters["driver_allocs_per_op"] = benchmark::Counter(static_cast<double>(every - made), avg);
     state.counters["draw_allocs_per_op"] = benchmark::Counter(static_cast<double>(drawAllocations), avg);
     state.counters["submit_us"] = benchmark::Counter(submit, avg);
     state.counters["all_threads_ms"] = benchmark::Counter(cpu, avg);
     state.counters["draw_calls"] = mostDrawCalls;
     state.counters["triangles"] = benchmark::Counter(triangles, avg);
+    state.counters["render_scale"] = benchmark::Counter(scales, avg);
+    state.counters["level"] = static_cast<double>(renderer->budget().level());
+    state.counters["process_threads"] = processThreads();
     if (engine.errorCount() > 0) state.SkipWithError("the house has content errors");
 }
-// One lap of the study (2.4 m round at 5 m/s, 3 s at 60 frames a second):
-// every run times the same frames.
-BENCHMARK(BM_RenderStageFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(180);
+
+// `--size=WxH` out of the arguments, for the phone's row.
+void takeSize(int& argc, char** argv, int& width, int& height) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        int w = 0, h = 0;
+        if (std::strncmp(argv[i], "--size=", 7) == 0 && std::sscanf(argv[i] + 7, "%dx%d", &w, &h) == 2 && w > 0 && h > 0) {
+            width = w;
+            height = h;
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    argc = kept;
+}
 
 }  // namespace
 }  // namespace fk
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using fk::render::Quality;
+    int phoneWidth = 2400, phoneHeight = 1080;
+    fk::takeSize(argc, argv, phoneWidth, phoneHeight);
+    // One lap of the study (2.4 m round at 5 m/s, 3 s at 60 frames a
+    // second): every run times the same frames.
+    const fk::Row rows[] = {{1280, 720, Quality::High, 0}, {1280, 720, Quality::High, 2},
+                            {phoneWidth, phoneHeight, Quality::Auto, 2}, {phoneWidth, phoneHeight, Quality::High, 2}};
+    for (const fk::Row& row : rows) {
+        std::string name = "BM_RenderStageFrame/" + std::to_string(row.width) + "x" + std::to_string(row.height) + "/" +
+                           fk::render::qualityName(row.quality);
+        if (row.threads > 0) name += "/" + std::to_string(row.threads) + "threads";
+        benchmark::RegisterBenchmark(name.c_str(), fk::renderStageFrame, row)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(180);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
