@@ -776,6 +776,41 @@ TEST_F(Screens, ASaveProblemIsShownWhereItCoversNothingUntilSavingWorks) {
     EXPECT_EQ(box[2] - box[0], 0) << "saving works again, the notice stays";
 }
 
+// A panel opened over another hides what is beneath it, and a panel's
+// buttons stand inside its border.
+TEST_F(Screens, APanelOverAnotherHidesItAndButtonsStayInsideTheirPanels) {
+    play("level_one");
+    ASSERT_TRUE(runner_->runLine("tap PauseButton", 1)) << runner_->error();
+    ASSERT_TRUE(runner_->runLine("frames 1", 2));
+    for (const char* name : {"PausePanel"}) {
+        GameObject* panel = engine_->find(name);
+        ASSERT_NE(panel, nullptr);
+        const Rect outer = *rectOf(*panel);
+        for (GameObject* child : panel->children()) {
+            if (!child->getComponent<Button>()) continue;
+            const Rect r = *rectOf(*child);
+            EXPECT_GE(r.y0, outer.y0 + 30) << child->name() << " sits on the border of " << name;
+            EXPECT_LE(r.y1, outer.y1 - 30) << child->name();
+            EXPECT_GE(r.x0, outer.x0 + 30) << child->name();
+            EXPECT_LE(r.x1, outer.x1 - 30) << child->name();
+        }
+    }
+    ASSERT_TRUE(runner_->runLine("tap PauseSoundButton", 3)) << runner_->error();
+    ASSERT_TRUE(runner_->runLine("frames 1", 4));
+    GameObject* sound = engine_->find("SoundPanel");
+    ASSERT_NE(sound, nullptr);
+    const render::Image over = shot("sound_over_pause");
+    GameObject* pause = engine_->find("PausePanel");
+    ASSERT_NE(pause, nullptr);
+    pause->setActive(false);
+    const render::Image alone = shot("sound_alone");
+    pause->setActive(true);
+    const Rect r = placed("SoundPanel");
+    const float inset = (r.x1 - r.x0) * 0.05f;
+    const double through = difference(over, alone, {r.x0 + inset, r.y0 + inset, r.x1 - inset, r.y1 - inset});
+    EXPECT_LT(through, 0.3) << "the pause menu shows through the sound panel";
+}
+
 // One run of the window through every scene and panel a player can open:
 // each picture drawn as it should be (no picture left a plain rectangle for
 // want of room, no sprite missing) and nothing for the renderer to report.

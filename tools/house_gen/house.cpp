@@ -1431,10 +1431,12 @@ private:
                                        {"soundText", "SoundOnOffButton Caption"},
                                        {"volumeText", "SoundVolume"}});
         auto ui = [](const std::string& handler) { return json::array({binding("UI", "uiscript", handler)}); };
-        auto panel = [](const std::string& name, const std::string& title) {
-            json o = element(name, 960, 540, 1000, 760, {image("ui/panel")});
+        // A panel's buttons stand well inside its border: a tall one for a
+        // menu of many rows (the pause menu, the settings opened over it).
+        auto panel = [](const std::string& name, const std::string& title, double height = 760) {
+            json o = element(name, 960, 540, 1000, height, {image("ui/panel")});
             o["active"] = false;
-            add(o, label(name + " Title", title, 64, 960, 820, 900, 100));
+            add(o, label(name + " Title", title, 64, 960, 540 + height / 2 - 80, 900, 100));
             return o;
         };
         // The letter and the inventory first, so that the panels are drawn over
@@ -1496,16 +1498,16 @@ private:
         add(failed, panelButton("RestartButton", "Try again", 960, 560, ui("restart")));
         add(failed, panelButton("FailHomeButton", "Main menu", 960, 420, ui("home")));
         add(c, std::move(failed));
-        json pause = panel("PausePanel", "Paused");
-        add(pause, panelButton("ResumeButton", "Resume", 960, 680, ui("Resume")));
-        add(pause, panelButton("PauseRestartButton", "Restart", 960, 565, ui("restart")));
-        add(pause, panelButton("BackToMainButton", "Chapters", 960, 450, ui("backtomain")));
-        add(pause, panelButton("PauseHomeButton", "Main menu", 960, 335, ui("home")));
+        json pause = panel("PausePanel", "Paused", 860);
+        add(pause, panelButton("ResumeButton", "Resume", 960, 770, ui("Resume")));
+        add(pause, panelButton("PauseRestartButton", "Restart", 960, 655, ui("restart")));
+        add(pause, panelButton("BackToMainButton", "Chapters", 960, 540, ui("backtomain")));
+        add(pause, panelButton("PauseHomeButton", "Main menu", 960, 425, ui("home")));
         auto sound = [](const std::string& handler) { return json::array({binding("UI", "SoundSettings", handler)}); };
-        add(pause, panelButton("PauseSoundButton", "Sound", 960, 220, sound("Open")));
+        add(pause, panelButton("PauseSoundButton", "Sound", 960, 310, sound("Open")));
         add(c, std::move(pause));
         // The sound settings, over the pause menu.
-        json settings = panel("SoundPanel", "Sound");
+        json settings = panel("SoundPanel", "Sound", 860);
         add(settings, panelButton("SoundCaptionsButton", "Captions: on", 960, 660, sound("ToggleCaptions")));
         add(settings, panelButton("SoundOnOffButton", "Sound: on", 960, 530, sound("ToggleSound")));
         json down = element("SoundVolumeDown", 690, 400, 110, 110, {image("ui/button"), button(sound("VolumeDown"))});

@@ -376,7 +376,7 @@ const std::vector<Entry>& entries() {
         stretch("ui/slot", [](Canvas& c) { panel(c, rgb(0x23201c, 0.9f), rgb(0x121110, 0.9f), rgb(0x8a7a5a), 0.14f); });
         icon("ui/empty", [](Canvas& c) { line(c, Path::arc(50, 50, 30, 0, 360, 48), 2, rgb(0xd8d0bc, 0.18f), true); });
         stretch("ui/inventory", [](Canvas& c) { panel(c, rgb(0x1c1a18, 0.94f), rgb(0x0c0b0a, 0.94f), rgb(0x6a5a40)); });
-        stretch("ui/panel", [](Canvas& c) { panel(c, rgb(0x1e1b19, 0.95f), rgb(0x0d0c0b, 0.95f), rgb(0x6a2a20)); });
+        stretch("ui/panel", [](Canvas& c) { panel(c, rgb(0x1e1b19), rgb(0x0d0c0b), rgb(0x6a2a20)); });
         stretch("ui/paper", [](Canvas& c) { paper(c, false); });
         stretch("ui/button", [](Canvas& c) { button(c, rgb(0x6e1c16), rgb(0x34100c), rgb(0x1a0806)); });
         stretch("ui/small button", [](Canvas& c) { button(c, rgb(0x4a4440), rgb(0x24201e), rgb(0x0e0c0b)); });
@@ -423,7 +423,7 @@ const std::vector<Entry>& entries() {
             c.fill(Path().roundRect(34, 28, 11, 44, 3), kInk);
             c.fill(Path().roundRect(55, 28, 11, 44, 3), kInk);
         });
-        stretch("panel", [](Canvas& c) { panel(c, rgb(0x1e1b19, 0.95f), rgb(0x0d0c0b, 0.95f), rgb(0x6a2a20)); });
+        stretch("panel", [](Canvas& c) { panel(c, rgb(0x1e1b19), rgb(0x0d0c0b), rgb(0x6a2a20)); });
         stretch("panel-dark", [](Canvas& c) { panel(c, rgb(0x202020), rgb(0x101010), rgb(0x3a3a3a), 0.12f); });
         stretch("panel-dialog", [](Canvas& c) { panel(c, rgb(0x24201c), rgb(0x100e0c), rgb(0xa08050)); });
         stretch("dim", [](Canvas& c) { c.clear(rgb(0xffffff)); });
