@@ -183,6 +183,14 @@ void PeakHeapCheck::afterFrame(SoakReport& report) {
         report.peakAtTenMinutesKiB = peakKiB_();
         report.peakBaselineKiB = report.peakAtTenMinutesKiB;
     }
+    // The end of a stretch (the last one ends with the run, in finish()).
+    if (report.peakAtTenMinutesKiB >= 0 && runSeconds_ > markSeconds_) {
+        const double length = (runSeconds_ - markSeconds_) / stretches;
+        const auto done = static_cast<std::size_t>(stretchPeaks_.size());
+        if (done + 1 < static_cast<std::size_t>(stretches) &&
+            report.seconds + 1e-9 >= markSeconds_ + length * static_cast<double>(done + 1))
+            stretchPeaks_.push_back(peakKiB_());
+    }
 }
 
 void PeakHeapCheck::finish(SoakReport& report) {
@@ -196,14 +204,23 @@ void PeakHeapCheck::finish(SoakReport& report) {
     if (markSeconds_ >= 60 && std::fmod(markSeconds_, 60) == 0)
         std::snprintf(when, sizeof when, "minute %g", markSeconds_ / 60);
     else std::snprintf(when, sizeof when, "%g s", markSeconds_);
-    if (static_cast<double>(end) > static_cast<double>(mark) * (1 + growthLimit_)) {
+    report.stretchPeaksKiB = stretchPeaks_;
+    report.stretchPeaksKiB.push_back(end);
+    // Still rising at the end: the peak grew in each of the last two stretches.
+    // A run too short to have its stretches counts as rising, as a single
+    // reading cannot tell a step from a leak.
+    const auto& peaks = report.stretchPeaksKiB;
+    const bool rising = peaks.size() < 3 || (peaks[peaks.size() - 1] > peaks[peaks.size() - 2] &&
+                                             peaks[peaks.size() - 2] > peaks[peaks.size() - 3]);
+    if (static_cast<double>(end) > static_cast<double>(mark) * (1 + growthLimit_) && rising) {
         char growth[32];
         std::snprintf(growth, sizeof growth, "%.1f", 100.0 * static_cast<double>(end - mark) / static_cast<double>(mark));
         const std::string after = mark == report.peakAtTenMinutesKiB
                                       ? std::string("after ") + when
                                       : std::string("(after ") + when + " and what was first done later)";
         report.failure = "memory: the peak grew from " + std::to_string(mark) + " KiB " + after + " to " +
-                         std::to_string(end) + " KiB at the end (+" + growth + " %)";
+                         std::to_string(end) + " KiB at the end (+" + growth + " %)" +
+                         (peaks.size() >= 3 ? ", rising through the last stretches" : "");
         report.failureFrame = report.frames;
     }
 }

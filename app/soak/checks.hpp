@@ -76,7 +76,13 @@ private:
 };
 
 // The peak heap: taken at the mark, raised after each visit that followed a
-// load never seen before, and at the end held to the growth limit.
+// load never seen before, and at the end held to the growth limit, but only
+// when it is a leak and not a step. The time from the mark to the end is cut
+// into `stretches` equal stretches, and the peak read at the end of each: a
+// leak keeps raising it, so the run fails only when the end is past the limit
+// and the peak rose in each of the last two stretches. Memory that steps up
+// once (an allocator taking a new arena, a rare path first taken late) and
+// then holds is no leak.
 class PeakHeapCheck {
 public:
     PeakHeapCheck(std::function<long()> peakKiB, double markSeconds, double growthLimit)
@@ -94,6 +100,13 @@ private:
     std::function<long()> peakKiB_;
     double markSeconds_;
     double growthLimit_;
+public:
+    static constexpr int stretches = 4;
+    void setRunSeconds(double seconds) { runSeconds_ = seconds; }
+private:
+    double runSeconds_ = 0;
+    // The peak at the end of each stretch after the mark, so far.
+    std::vector<long> stretchPeaks_;
     // The loads of one scene over another seen so far ("main > stage"), and
     // whether this visit followed one never seen before the memory mark.
     std::set<std::string> loadsSeen_;

@@ -46,8 +46,12 @@ void printSoakReport(const SoakReport& r, std::ostream& out) {
     auto kib = [](long v) { return v < 0 ? std::string("not reached") : std::to_string(v) + " KiB"; };
     out << "peak heap in use: after minute 10 " << kib(r.peakAtTenMinutesKiB)
         << ", with what was first done later " << kib(r.peakBaselineKiB) << ", at the end "
-        << kib(r.peakAtEndKiB)
-        << "\n";
+        << kib(r.peakAtEndKiB);
+    if (!r.stretchPeaksKiB.empty()) {
+        out << "; at the end of each quarter after minute 10:";
+        for (long peak : r.stretchPeaksKiB) out << " " << kib(peak);
+    }
+    out << "\n";
     std::snprintf(line, sizeof line, "digest: %016" PRIx64 "\n", r.digest);
     out << line;
     if (r.failure.empty()) out << "soak passed\n";

@@ -3,6 +3,7 @@
 // and its first broken check; and how the soak prints them.
 #include <cstdint>
 #include <map>
+#include <vector>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ struct SoakReport {
     // held to the limit is growth from doing again what was done.
     long peakBaselineKiB = -1;
     long peakAtEndKiB = -1;
+    // The peak at the end of each quarter of the time after the mark (the
+    // last one is the end's): a leak raises every one, a step only one.
+    std::vector<long> stretchPeaksKiB;
     // Digest of every action and scene change, to compare runs by.
     uint64_t digest = 1469598103934665603ull;  // the FNV-1a offset basis
     // The first broken check, with its frame; empty when none broke.

@@ -34,6 +34,7 @@ Soak::Soak(Engine& engine, Options options, Relaunch relaunch)
       peakHeap_(options_.peakMemoryKiB ? options_.peakMemoryKiB : processPeakMemoryKiB, options_.memoryMarkSeconds,
                 options_.memoryGrowthLimit) {
     report_.seed = engine.options().seed;
+    peakHeap_.setRunSeconds(options_.seconds);
 }
 
 Soak::~Soak() {

@@ -25,6 +25,8 @@ class uiscript;
 
 class Soak {
 public:
+    // The stretches after the memory mark that the peak is read at the end of.
+    static constexpr int stretchCount() { return PeakHeapCheck::stretches; }
     struct Options {
         double seconds = 120;              // game time to play
         double stuckSeconds = 240;         // this long in one scene, and the player looks for a way out

@@ -1,5 +1,7 @@
 // The soak: random but legal play that replays by its seed, and the checks
 // it makes every frame.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -374,7 +376,11 @@ TEST(SoakTest, WhatIsFirstDoneAfterTheMarkRaisesThePeakTheEndIsHeldTo) {
         options.peakMemoryKiB = [&] {
             ++reads;
             if (reads == 1) return 1000L;                                  // the mark
-            return running->report().frames < 60u * 60u ? 1200L : end;  // after first loads; the end
+            // After the first loads, then from 30 s a climb to `end` at the end:
+            // still rising through the last two stretches.
+            const double seconds = running->report().seconds;
+            if (seconds < 30) return 1200L;
+            return 1200L + std::lround(static_cast<double>(end - 1200) * std::min(1.0, (seconds - 30) / 30));
         };
         Soak soak(game.engine(), options);
         running = &soak;
@@ -389,11 +395,13 @@ TEST(SoakTest, WhatIsFirstDoneAfterTheMarkRaisesThePeakTheEndIsHeldTo) {
             EXPECT_FALSE(passed);
             EXPECT_EQ(soak.report().failure,
                       "memory: the peak grew from 1200 KiB (after 0.05 s and what was first done later) "
-                      "to 1300 KiB at the end (+8.3 %)");
+                      "to 1300 KiB at the end (+8.3 %), rising through the last stretches");
         }
     }
 }
 
+// Growth past 5 % is a leak when the peak keeps rising to the end: here it
+// rises steadily after the mark, by `end` - 1000 KiB in all.
 TEST(SoakTest, PeakMemoryMayNotGrowMoreThanFivePerCentAfterTheMark) {
     for (const long end : {1040L, 1060L}) {
         TestGame game = gameWith(scene(canvas(button("Count", 960, 500, "Counter", "Probe", "ping")) +
@@ -402,10 +410,16 @@ TEST(SoakTest, PeakMemoryMayNotGrowMoreThanFivePerCentAfterTheMark) {
         options.seconds = 20;
         options.memoryMarkSeconds = 10;
         int reads = 0;
-        options.peakMemoryKiB = [&] { return ++reads == 1 ? 1000L : end; };
+        const Soak* running = nullptr;
+        options.peakMemoryKiB = [&] {
+            ++reads;
+            const double after = std::max(0.0, running->report().seconds - 10.0) / 10.0;  // 0 at the mark, 1 at the end
+            return 1000L + std::lround(static_cast<double>(end - 1000) * after);
+        };
         Soak soak(game.engine(), options);
+        running = &soak;
         const bool passed = soak.run();
-        EXPECT_EQ(reads, 2);
+        EXPECT_EQ(reads, 1 + Soak::stretchCount()) << "the mark and the end of each stretch";
         EXPECT_EQ(soak.report().peakAtTenMinutesKiB, 1000);
         EXPECT_EQ(soak.report().peakAtEndKiB, end);
         if (end == 1040) {
@@ -413,8 +427,46 @@ TEST(SoakTest, PeakMemoryMayNotGrowMoreThanFivePerCentAfterTheMark) {
         } else {
             EXPECT_FALSE(passed);
             EXPECT_EQ(soak.report().failure,
-                      "memory: the peak grew from 1000 KiB after 10 s to 1060 KiB at the end (+6.0 %)");
+                      "memory: the peak grew from 1000 KiB after 10 s to 1060 KiB at the end (+6.0 %), rising "
+                      "through the last stretches");
         }
+    }
+}
+
+// A step is not a leak: the peak that steps up once and then holds to the
+// end passes however high the step; one that still rises through the last
+// two stretches fails. The readings are those of a run of 400 s, mark at
+// 100 s, stretches ending at 175, 250, 325 and 400 s.
+TEST(SoakTest, AStepInThePeakIsNoLeakButAPeakStillRisingIs) {
+    struct Case {
+        const char* name;
+        long (*peakAt)(double seconds);
+        bool passes;
+    };
+    const Case cases[] = {
+        {"flat", [](double) { return 1000L; }, true},
+        {"one step in the third stretch, then flat (as a long plain-build soak showed)",
+         [](double t) { return t < 280 ? 1000L : 1300L; }, true},
+        {"one step in the last stretch", [](double t) { return t < 380 ? 1000L : 1300L; }, true},
+        {"a leak: rising all the way", [](double t) { return 1000L + std::lround(t); }, false},
+        {"a step, then a leak", [](double t) { return t < 150 ? 1000L : 1200L + std::lround(t - 150); }, false},
+        {"rising, but only by 2 %", [](double t) { return 1000L + std::lround(t / 20); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestGame game = gameWith(scene(canvas(button("Count", 960, 500, "Counter", "Probe", "ping")) +
+                                       R"(, {"name": "Counter", "components": [{"type": "Probe"}]})"));
+        Soak::Options options;
+        options.seconds = 400;
+        options.memoryMarkSeconds = 100;
+        const Soak* running = nullptr;
+        options.peakMemoryKiB = [&] { return c.peakAt(running->report().seconds); };
+        Soak soak(game.engine(), options);
+        running = &soak;
+        const bool passed = soak.run();
+        EXPECT_EQ(passed, c.passes) << soak.report().failure;
+        EXPECT_EQ(soak.report().stretchPeaksKiB.size(), static_cast<std::size_t>(Soak::stretchCount()));
+        if (!c.passes) EXPECT_THAT(soak.report().failure, HasSubstr("rising through the last stretches"));
     }
 }
 
