@@ -47,6 +47,15 @@ EM_JS(int, fk_page_wants_whole_log, (), {
     try { return new URLSearchParams(location.search).get("log") === "1" ? 1 : 0; } catch (e) { return 0; }
 });
 
+// A restored context comes back with none of its extensions turned on:
+// those the GL layer turns on at the start are turned on again.
+EM_JS(void, fk_page_extensions_again, (), {
+    if (GL.currentContext) {
+        GL.currentContext.initExtensionsDone = false;
+        GL.initExtensions(GL.currentContext);
+    }
+});
+
 namespace {
 
 // Whether the page is touched rather than pointed at with a mouse.
@@ -89,6 +98,7 @@ fk::Engine::Options gameOptions() {
     // Rate and More open their addresses in a new tab; nothing else is opened.
     options.addressLauncher = fk::AddressOpener::systemLauncher();
     options.preferencesSaved = [] { fk::WebPage::syncStorage(); };
+    options.holdsFolder = [] { return fk::WebPage::holdsStore(); };
     // A scene that names a mesh, material or picture the game cannot make is refused.
     options.contentCheck = fk::render::checkSceneAssetNames;
     return options;
@@ -125,8 +135,32 @@ struct Page {
         open();
     }
 
+    // The browser took the GPU back: nothing is drawn and the game's time
+    // stands still (the player cannot see to play) until it comes back.
+    bool pictureLost = false;
+    bool pictureToMake = false;
+
     void frame() {
         page.followWindow();
+        if (pictureLost) {
+            lastTime = -1;  // the time it was away is not played through
+            return;
+        }
+        if (pictureToMake) {
+            // Every GPU resource of the old context is gone: a new renderer
+            // makes them all again from the scene as it stands.
+            pictureToMake = false;
+            fk_page_extensions_again();
+            std::string error;
+            auto fresh = fk::render::Renderer::create(error);
+            if (!fresh) {
+                fk::WebPage::notice("webgl", "The picture could not be made again: " + error);
+                pictureLost = true;
+                return;
+            }
+            renderer = std::move(fresh);
+            fk::WebPage::pictureBack();
+        }
         const double now = emscripten_get_now() / 1000.0;
         // The interval between frames is what a pixel-bound phone pays for
         // its GPU too: Auto's render scale follows it.
@@ -183,6 +217,21 @@ Page* thePage = nullptr;
 
 void frame(void*) { thePage->frame(); }
 
+// Returning true prevents the default, which is what lets the browser give
+// the context back at all.
+EM_BOOL contextLost(int, const void*, void*) {
+    thePage->pictureLost = true;
+    thePage->game->engine.savePreferences();
+    fk::WebPage::pictureLost();
+    return EM_TRUE;
+}
+
+EM_BOOL contextRestored(int, const void*, void*) {
+    thePage->pictureLost = false;
+    thePage->pictureToMake = true;
+    return EM_TRUE;
+}
+
 }  // namespace
 
 int main() {
@@ -211,6 +260,8 @@ int main() {
         fk::WebPage::notice("boot", "The game's first scene could not be loaded.");
         return 1;
     }
+    emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_FALSE, contextLost);
+    emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_FALSE, contextRestored);
     emscripten_set_main_loop_arg(frame, nullptr, 0, EM_FALSE);
     return 0;
 }

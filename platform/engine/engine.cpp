@@ -75,8 +75,8 @@ Engine::Engine(Options options) : options_(std::move(options)), random_(options_
     log_.setEcho(options_.echoLog);
     if (options_.dataDir) {
         preferenceFile_.emplace(*options_.dataDir / PreferenceFile::fileName);
-        folderLock_.emplace(*options_.dataDir);
-        const bool writer = folderLock_->tryTake() != FolderLock::State::taken;
+        if (!options_.holdsFolder) folderLock_.emplace(*options_.dataDir);
+        const bool writer = folderIsOurs();
         // A second game leaves the first one's log alone.
         if (writer && options_.logFile) log_.setFile(*options_.dataDir / logFileName);
         if (writer) preferenceFile_->removeLeftovers();
@@ -555,10 +555,15 @@ const std::string& Engine::saveNotice() const {
     return preferenceFile_ ? preferenceFile_->notice() : none;
 }
 
+bool Engine::folderIsOurs() {
+    if (options_.holdsFolder) return options_.holdsFolder();
+    return folderLock_->tryTake() != FolderLock::State::taken;
+}
+
 // Another game holds the data folder: this one plays on over what it read and
 // writes nothing, said once, and asks again for the folder every second.
 void Engine::shareFolder() {
-    const std::filesystem::path folder = folderLock_->folder();
+    const std::filesystem::path folder = *options_.dataDir;
     sharedProblem_ = "another window of the game is keeping the progress in " +
                      (folder.empty() ? std::string(".") : folder.string()) + "; this one plays on without saving";
     log_.warn("preferences: progress is not being kept: " + sharedProblem_);
@@ -570,7 +575,7 @@ void Engine::shareFolder() {
 void Engine::takeOverFolder() {
     if (unscaledTime_ + timeTolerance < nextFolderTry_) return;
     nextFolderTry_ = unscaledTime_ + saveDelay;
-    if (folderLock_->tryTake() == FolderLock::State::taken) return;
+    if (!folderIsOurs()) return;
     sharedProblem_.clear();
     preferenceFile_->removeLeftovers();
     preferenceFile_->load(prefs_, log_, true);
@@ -583,7 +588,7 @@ void Engine::savePreferences() {
     if (!preferenceFile_ || !prefs_.dirty() || !sharedProblem_.empty()) return;
     // A folder that could not be locked at the start (it was not there to
     // be made) is asked again: another game may have taken it since.
-    if (folderLock_ && !folderLock_->held() && folderLock_->tryTake() == FolderLock::State::taken) {
+    if ((options_.holdsFolder || !folderLock_->held()) && !folderIsOurs()) {
         shareFolder();
         return;
     }

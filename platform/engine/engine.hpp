@@ -71,6 +71,11 @@ public:
         // Called after each write of the preferences file (the page copies
         // its files into the browser's storage then).
         std::function<void()> preferencesSaved;
+        // Whether this game may write the data folder now, for a front end
+        // whose folder is shared its own way (the page's tabs share the
+        // browser's storage). Asked at the start and, while it says no, once
+        // a second. Without it, a lock on the folder decides.
+        std::function<bool()> holdsFolder;
         // Checks what a scene file names beyond what the engine reads (the
         // front ends: the meshes, materials and pictures the renderer
         // draws). Each message is a fault of the content: the load is
@@ -233,6 +238,7 @@ private:
     void reportTriggers();
     void finishDestroys();
     void saveWhenDue();
+    bool folderIsOurs();
     void shareFolder();
     void takeOverFolder();
 

@@ -24,6 +24,9 @@ EM_JS(char*, fk_page_storage_problem, (), {
     return out;
 });
 EM_JS(void, fk_page_sync_storage, (), { fiveKeysPage.syncStorage(); });
+EM_JS(int, fk_page_store_writer, (), { return fiveKeysPage.store.writer ? 1 : 0; });
+EM_JS(void, fk_page_picture_lost, (), { fiveKeysPage.pictureLost(); });
+EM_JS(void, fk_page_picture_back, (), { fiveKeysPage.pictureBack(); });
 EM_JS(void, fk_page_first_frame, (), { fiveKeysPage.firstFrame(); });
 EM_JS(void, fk_page_frame_work, (double ms), { fiveKeysPage.frameDone(ms); });
 EM_JS(void, fk_page_notice, (const char* id, const char* text), {
@@ -212,6 +215,9 @@ std::string WebPage::storageProblem() {
 }
 
 void WebPage::syncStorage() { fk_page_sync_storage(); }
+bool WebPage::holdsStore() { return fk_page_store_writer() != 0; }
+void WebPage::pictureLost() { fk_page_picture_lost(); }
+void WebPage::pictureBack() { fk_page_picture_back(); }
 void WebPage::firstFrameDrawn() { fk_page_first_frame(); }
 void WebPage::frameWork(double milliseconds) { fk_page_frame_work(milliseconds); }
 void WebPage::notice(const std::string& id, const std::string& text) { fk_page_notice(id.c_str(), text.c_str()); }

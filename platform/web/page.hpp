@@ -44,6 +44,12 @@ public:
     static std::string storageProblem();
     // Copies the preferences folder into the browser's storage.
     static void syncStorage();
+    // Whether this tab writes the browser's storage: one tab of the page at
+    // a time does, the others play on without saving until it closes.
+    static bool holdsStore();
+    // Tells the page the picture was lost, and that it came back.
+    static void pictureLost();
+    static void pictureBack();
     // The folder the browser's storage is mounted at.
     static constexpr const char* dataFolder = "/data";
 

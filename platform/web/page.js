@@ -29,6 +29,7 @@ var fiveKeysPage = (function () {
   // The data folder is the browser's storage: read before the game boots,
   // copied back after every write of the preferences file.
   var storage = { kept: false, problem: '', copies: 0 };
+  var storageAnswered = false;
   var syncing = false, again = false;
 
   function refuse(why) {
@@ -59,6 +60,7 @@ var fiveKeysPage = (function () {
       FS.mount(IDBFS, {}, '/data');
     } catch (e) {
       refuse(describe(e));
+      storageAnswered = true;
       return;
     }
     addRunDependency('fivekeys-storage');
@@ -66,6 +68,7 @@ var fiveKeysPage = (function () {
     function finish(error) {
       if (done) return;
       done = true;
+      storageAnswered = true;
       if (error) refuse(describe(error));
       else storage.kept = true;
       removeRunDependency('fivekeys-storage');
@@ -81,7 +84,7 @@ var fiveKeysPage = (function () {
   }
 
   function syncStorage() {
-    if (!storage.kept) return;
+    if (!storage.kept || !store.writer) return;
     if (syncing) {
       again = true;
       return;
@@ -96,6 +99,69 @@ var fiveKeysPage = (function () {
         syncStorage();
       }
     });
+  }
+
+  // ---- one tab writes the store -------------------------------------------------
+  // Every tab of the page shares the browser's storage, and each copies its
+  // whole folder into it: two tabs would write over each other's progress.
+  // So one tab at a time holds the store, through a lock of the browser's
+  // that it keeps until it closes. A tab that finds it taken plays on
+  // without writing, says so, and waits its turn: when the lock comes, it
+  // reads what the other tab left and writes from then on.
+  var store = { writer: true, waiting: false };
+  var storeLock = 'five-keys-store';
+  var sharedNotice = 'Another tab of this page keeps your progress. This one plays on, ' +
+    'but what you do here is not saved; close the other tab to keep playing here.';
+
+  function holdUntilClosed() { return new Promise(function () {}); }
+
+  function electWriter() {
+    if (!storage.kept) return;  // nothing is written anyway
+    if (!navigator.locks || typeof navigator.locks.request !== 'function') return;  // a lone writer, as before
+    addRunDependency('fivekeys-writer');
+    var decided = false;
+    function decide(writer) {
+      if (decided) return;
+      decided = true;
+      store.writer = writer;
+      removeRunDependency('fivekeys-writer');
+    }
+    navigator.locks.request(storeLock, { ifAvailable: true }, function (lock) {
+      if (lock) {
+        decide(true);
+        return holdUntilClosed();
+      }
+      decide(false);
+      store.waiting = true;
+      notice('store', sharedNotice);
+      navigator.locks.request(storeLock, function () {
+        // Our turn: the latest progress is what the other tab left.
+        FS.syncfs(true, function (error) {
+          if (error) refuse(describe(error));
+          store.waiting = false;
+          store.writer = true;
+          notice('store', '');
+        });
+        return holdUntilClosed();
+      });
+      return null;
+    }).catch(function (e) { decide(true); });
+  }
+
+  // ---- the lost picture -------------------------------------------------------
+  // A phone takes the GPU back from a page now and then. The game's time
+  // stands still meanwhile (see the game's frame), and the picture is made
+  // again when the browser gives the context back.
+  var picture = { lost: false, losses: 0, restores: 0 };
+  function pictureLost() {
+    picture.lost = true;
+    picture.losses++;
+    notice('picture', 'The picture was lost; the game waits until the browser gives it back.');
+  }
+  function pictureBack() {
+    picture.lost = false;
+    picture.restores++;
+    notice('picture', '');
   }
 
   // ---- tilt -----------------------------------------------------------------------
@@ -201,6 +267,19 @@ var fiveKeysPage = (function () {
   }
 
   Module['preRun'] = [].concat(Module['preRun'] || [], [mountStorage, startTilt]);
+  // After the storage answered: a tab with no storage has nothing to hold.
+  Module['preRun'].push(function () {
+    addRunDependency('fivekeys-election');
+    var wait = function () {
+      if (storageAnswered) {
+        electWriter();
+        removeRunDependency('fivekeys-election');
+      } else {
+        setTimeout(wait, 10);
+      }
+    };
+    wait();
+  });
   Module['onRuntimeInitialized'] = function () {
     started = true;
   };
@@ -239,13 +318,20 @@ var fiveKeysPage = (function () {
     firstFrameMs: function () { return firstFrameMs; },
     // Whether the browser keeps the progress, why not when it does not, and
     // how many times the preferences were copied into its storage.
-    storage: function () { return { kept: storage.kept, problem: storage.problem, copies: storage.copies }; },
+    storage: function () {
+      return { kept: storage.kept, problem: storage.problem, copies: storage.copies, writer: store.writer };
+    },
+    // Whether the picture is lost now, and how often it was lost and came back.
+    picture: function () { return { lost: picture.lost, losses: picture.losses, restores: picture.restores }; },
     // Whether the device tells its tilt, and the last sideways lean.
     tilt: function () { return { present: tilt.present, sideways: tilt.sideways }; }
   });
 
   return {
     storage: storage,
+    store: store,
+    pictureLost: pictureLost,
+    pictureBack: pictureBack,
     syncStorage: syncStorage,
     notice: notice,
     firstFrame: firstFrame,

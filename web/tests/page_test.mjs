@@ -214,6 +214,92 @@ test('chapter two chosen, the page reloaded: the chapter is still two and its lo
   await context.close();
 });
 
+// Waits for `count` of the browser's own animation frames, whether or not the game plays in them.
+async function browserFrames(page, count) {
+  await page.evaluate((n) => new Promise((done) => {
+    let left = n;
+    const next = () => (--left <= 0 ? done() : requestAnimationFrame(next));
+    requestAnimationFrame(next);
+  }), count);
+}
+
+test('two tabs: one keeps the progress, the other plays without saving and takes over, reading it, when the first closes', async () => {
+  const context = await phone();
+  // The first tab reaches chapter two, and keeps it.
+  const first = await openGame(context);
+  await waitForScene(first, 'main');
+  assert.equal(await first.evaluate(() => window.fiveKeys.storage().writer), true);
+  const fingers = await Fingers.on(first);
+  const copies = await first.evaluate(() => window.fiveKeys.storage().copies);
+  await tap(first, fingers, 'Play');
+  await waitForScene(first, 'Chapter Selection');
+  await tap(first, fingers, 'Chapter Two');
+  await waitForScene(first, 'levelselection 1');
+  await first.waitForFunction((n) => window.fiveKeys.storage().copies > n, copies, { timeout: 10000 });
+
+  // A second tab plays, says it keeps nothing, and picks chapter one: not saved.
+  const second = await openGame(context);
+  await waitForScene(second, 'main');
+  assert.equal(await second.evaluate(() => window.fiveKeys.storage().writer), false);
+  const notice = second.locator('#notice-store');
+  await notice.waitFor({ state: 'visible', timeout: 10000 });
+  assert.match(await notice.textContent(), /Another tab of this page keeps your progress/);
+  assert.equal(await second.evaluate(() => window.fiveKeys.preference('Chapter')), 'Two');
+  const other = await Fingers.on(second);
+  await tap(second, other, 'Play');
+  await waitForScene(second, 'Chapter Selection');
+  await tap(second, other, 'Chapter One');
+  await waitForScene(second, 'levelselection');
+  assert.equal(await second.evaluate(() => window.fiveKeys.preference('Chapter')), 'One');
+  await frames(second, 90);
+  assert.equal(await second.evaluate(() => window.fiveKeys.storage().copies), 0, 'the second tab wrote nothing');
+  await shoot(second, 'two-tabs-second-keeps-nothing');
+
+  // The first closes: the second reads what it left and keeps it from now on.
+  assert.deepEqual(first.problems, []);
+  await first.close();
+  await second.waitForFunction(() => window.fiveKeys.storage().writer, null, { timeout: 10000 });
+  await second.waitForFunction(() => window.fiveKeys.preference('Chapter') === 'Two', null, { timeout: 10000 });
+  assert.equal(await notice.count(), 0, 'the notice is gone');
+  assert.deepEqual(second.problems, []);
+  await second.close();
+
+  const third = await openGame(context);
+  await waitForScene(third, 'main');
+  assert.equal(await third.evaluate(() => window.fiveKeys.preference('Chapter')), 'Two');
+  assert.equal(await third.evaluate(() => window.fiveKeys.storage().writer), true);
+  await context.close();
+});
+
+test('a lost picture stops the game\'s time with a notice, and comes back where the player was', async () => {
+  const context = await phone();
+  const page = await openGame(context);
+  await waitForScene(page, 'main');
+  await frames(page, 10);
+  await page.evaluate(() => {
+    window.loseContext = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+    window.loseContext.loseContext();
+  });
+  await page.waitForFunction(() => window.fiveKeys.picture().lost, null, { timeout: 10000 });
+  const notice = page.locator('#notice-picture');
+  await notice.waitFor({ state: 'visible', timeout: 10000 });
+  assert.match(await notice.textContent(), /picture was lost/);
+  const stoppedAt = await page.evaluate(() => window.fiveKeys.frames());
+  await browserFrames(page, 30);
+  assert.equal(await page.evaluate(() => window.fiveKeys.frames()), stoppedAt, 'the game played on unseen');
+
+  await page.evaluate(() => window.loseContext.restoreContext());
+  await page.waitForFunction(() => !window.fiveKeys.picture().lost && window.fiveKeys.picture().restores === 1, null,
+    { timeout: 10000 });
+  await frames(page, 20);
+  assert.equal(await page.evaluate(() => window.fiveKeys.scene()), 'main');
+  assert.equal(await notice.count(), 0, 'the notice is gone');
+  const stats = await pictureStats(page, await shoot(page, 'picture-restored'));
+  assert.ok(stats.colours > 20 && stats.spread > 4, `the picture did not come back: ${JSON.stringify(stats)}`);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
 test('a browser that refuses storage shows a notice, and the game plays', async () => {
   const context = await phone();
   await context.addInitScript(() => {
