@@ -225,32 +225,32 @@ async function browserFrames(page, count) {
 
 test('two tabs: one keeps the progress, the other plays without saving and takes over, reading it, when the first closes', async () => {
   const context = await phone();
-  // The first tab reaches chapter two, and keeps it.
+  const volume = (page) => page.evaluate(() => window.fiveKeys.preference('soundVolume'));
+  // The first tab turns the sound down, and keeps it.
   const first = await openGame(context);
   await waitForScene(first, 'main');
   assert.equal(await first.evaluate(() => window.fiveKeys.storage().writer), true);
   const fingers = await Fingers.on(first);
+  await tap(first, fingers, 'Settings');
   const copies = await first.evaluate(() => window.fiveKeys.storage().copies);
-  await tap(first, fingers, 'Play');
-  await waitForScene(first, 'Chapter Selection');
-  await tap(first, fingers, 'Chapter Two');
-  await waitForScene(first, 'levelselection 1');
+  await tap(first, fingers, 'SettingsVolumeDown');
   await first.waitForFunction((n) => window.fiveKeys.storage().copies > n, copies, { timeout: 10000 });
+  const kept = await volume(first);
+  assert.equal(typeof kept, 'number');
 
-  // A second tab plays, says it keeps nothing, and picks chapter one: not saved.
+  // A second tab plays, says it keeps nothing, and turns the sound down twice more: not saved.
   const second = await openGame(context);
   await waitForScene(second, 'main');
   assert.equal(await second.evaluate(() => window.fiveKeys.storage().writer), false);
   const notice = second.locator('#notice-store');
   await notice.waitFor({ state: 'visible', timeout: 10000 });
   assert.match(await notice.textContent(), /Another tab of this page keeps your progress/);
-  assert.equal(await second.evaluate(() => window.fiveKeys.preference('Chapter')), 'Two');
+  assert.equal(await volume(second), kept);
   const other = await Fingers.on(second);
-  await tap(second, other, 'Play');
-  await waitForScene(second, 'Chapter Selection');
-  await tap(second, other, 'Chapter One');
-  await waitForScene(second, 'levelselection');
-  assert.equal(await second.evaluate(() => window.fiveKeys.preference('Chapter')), 'One');
+  await tap(second, other, 'Settings');
+  await tap(second, other, 'SettingsVolumeDown');
+  await tap(second, other, 'SettingsVolumeDown');
+  assert.notEqual(await volume(second), kept);
   await frames(second, 90);
   assert.equal(await second.evaluate(() => window.fiveKeys.storage().copies), 0, 'the second tab wrote nothing');
   await shoot(second, 'two-tabs-second-keeps-nothing');
@@ -259,14 +259,14 @@ test('two tabs: one keeps the progress, the other plays without saving and takes
   assert.deepEqual(first.problems, []);
   await first.close();
   await second.waitForFunction(() => window.fiveKeys.storage().writer, null, { timeout: 10000 });
-  await second.waitForFunction(() => window.fiveKeys.preference('Chapter') === 'Two', null, { timeout: 10000 });
+  await second.waitForFunction((v) => window.fiveKeys.preference('soundVolume') === v, kept, { timeout: 10000 });
   assert.equal(await notice.count(), 0, 'the notice is gone');
   assert.deepEqual(second.problems, []);
   await second.close();
 
   const third = await openGame(context);
   await waitForScene(third, 'main');
-  assert.equal(await third.evaluate(() => window.fiveKeys.preference('Chapter')), 'Two');
+  assert.equal(await volume(third), kept);
   assert.equal(await third.evaluate(() => window.fiveKeys.storage().writer), true);
   await context.close();
 });
