@@ -3,6 +3,7 @@
 // take them, and every picture is kept in build/screens for a person to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -809,6 +810,70 @@ TEST_F(Screens, APanelOverAnotherHidesItAndButtonsStayInsideTheirPanels) {
     const float inset = (r.x1 - r.x0) * 0.05f;
     const double through = difference(over, alone, {r.x0 + inset, r.y0 + inset, r.x1 - inset, r.y1 - inset});
     EXPECT_LT(through, 0.3) << "the pause menu shows through the sound panel";
+}
+
+// The contrast of a text with what lies behind it: the picture with the text
+// and without, over the pixels the text's letters cover.
+double textContrast(const render::Image& with, const render::Image& without, Rect r) {
+    auto linear = [](uint8_t v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    auto luminance = [&](const uint8_t* p) { return 0.2126 * linear(p[0]) + 0.7152 * linear(p[1]) + 0.0722 * linear(p[2]); };
+    std::vector<std::pair<double, std::pair<double, double>>> changed;  // change, (letter, behind)
+    for (int y = std::max(0, static_cast<int>(r.y0)); y < std::min(with.height, static_cast<int>(r.y1)); ++y)
+        for (int x = std::max(0, static_cast<int>(r.x0)); x < std::min(with.width, static_cast<int>(r.x1)); ++x) {
+            const std::size_t i = (static_cast<std::size_t>(with.height - 1 - y) * with.width + x) * 4;
+            const double a = luminance(&with.rgba[i]), b = luminance(&without.rgba[i]);
+            changed.push_back({std::abs(a - b), {a, b}});
+        }
+    std::sort(changed.begin(), changed.end(), [](auto& p, auto& q) { return p.first > q.first; });
+    // The letters: the pixels they change well; each side taken at its
+    // median, so that a few marks behind the letters do not decide.
+    if (changed.empty()) return 1;
+    const double core = changed.front().first * 0.3;
+    std::vector<double> letters, behinds;
+    for (const auto& c : changed) {
+        if (c.first < core) break;
+        letters.push_back(c.second.first);
+        behinds.push_back(c.second.second);
+    }
+    std::nth_element(letters.begin(), letters.begin() + letters.size() / 2, letters.end());
+    std::nth_element(behinds.begin(), behinds.begin() + behinds.size() / 2, behinds.end());
+    const double letter = letters[letters.size() / 2], behind = behinds[behinds.size() / 2];
+    return (std::max(letter, behind) + 0.05) / (std::min(letter, behind) + 0.05);
+}
+
+// Every panel's words read against what is behind them (4.5 to 1 at least):
+// the letter's page, the pause menu, the sound settings, a level's end.
+TEST_F(Screens, TheWordsOnEveryPanelStandOutFromWhatIsBehindThem) {
+    const struct {
+        const char* setup;
+        std::vector<const char*> texts;
+    } cases[] = {
+        {"set level5 int 1\nload \"stage\"\nframes 2\ncall TextPages ShowText\nframes 2\n", {"page01 Text", "NextPageButton Caption"}},
+        {"set level1 int 1\nload \"stage\"\nframes 2\ntap PauseButton\nframes 1\n", {"PausePanel Title", "ResumeButton Caption", "PauseSoundButton Caption"}},
+        {"set level1 int 1\nload \"stage\"\nframes 2\ntap PauseButton\nframes 1\ntap PauseSoundButton\nframes 1\n", {"SoundPanel Title", "SoundVolume", "SoundBackButton Caption"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setup);
+        playLines(std::string("boot\nset Chapter text \"One\"\n") + c.setup);
+        for (const char* name : c.texts) {
+            GameObject* object = engine_->find(name);
+            ASSERT_NE(object, nullptr) << name;
+            Text* text = object->getComponent<Text>();
+            const Rect r = placed(name);
+            std::string file = std::string("contrast_") + name;
+            std::replace(file.begin(), file.end(), ' ', '_');
+            const render::Image with = shot(file);
+            text->enabled = false;
+            const render::Image without = shot("contrast_without");
+            text->enabled = true;
+            const double contrast = textContrast(with, without, r);
+            EXPECT_GE(contrast, 4.5) << name << " reads " << contrast << " to 1 against what is behind it";
+        }
+    }
+    shot("letter_page");
 }
 
 // One run of the window through every scene and panel a player can open:

@@ -1445,9 +1445,17 @@ private:
         // The letter: turning its page and closing it go to the level's panels and the kit's viewer alike.
         json notes = element("notes", 960, 540, 900, 1000, {image("ui/paper")});
         notes["active"] = false;
-        add(notes, element("NotePage", 960, 560, 800, 800, {image(p_.notePages[0].picture)}));
+        // The page's drawn lines only a watermark, its words in dark ink: they
+        // read on the parchment as a letter does.
+        json pagePicture = image(p_.notePages[0].picture);
+        pagePicture["color"] = json::array({1, 1, 1, 0.2});
+        add(notes, element("NotePage", 960, 560, 800, 800, {pagePicture}));
+        auto ink = [](json o) {
+            o["components"].back()["color"] = "#24170d";
+            return o;
+        };
         json one = element("page01", 960, 560, 800, 800);
-        add(one, label("page01 Text", p_.notePages[0].words, 36, 960, 600, 760, 600));
+        add(one, ink(label("page01 Text", p_.notePages[0].words, 36, 960, 600, 760, 600)));
         json next = panelButton("NextPageButton", "Turn over", 960, 120,
                                 json::array({binding("UI", "uiscript", "page1"), binding("NextPageButton", "TextPageButtons", "HandleButtonUp")}));
         next["components"].push_back(json{{"type", "TextPageButtons"}, {"buttonType", "Next"}});
@@ -1455,7 +1463,7 @@ private:
         add(notes, std::move(one));
         json two = element("page02", 960, 560, 800, 800);
         two["active"] = false;
-        add(two, label("page02 Text", p_.notePages[1].words, 36, 960, 600, 760, 600));
+        add(two, ink(label("page02 Text", p_.notePages[1].words, 36, 960, 600, 760, 600)));
         json close = panelButton("CloseNoteButton", "Close", 960, 120,
                                  json::array({binding("UI", "uiscript", "page2"), binding("CloseNoteButton", "TextPageButtons", "HandleButtonUp")}));
         close["components"].push_back(json{{"type", "TextPageButtons"}, {"buttonType", "Exit"}});
