@@ -905,5 +905,33 @@ TEST_F(Screens, ATourOfEveryScreenDrawsEveryPicture) {
     EXPECT_GE(pictures_.size(), 30u);
 }
 
+// Hiding in the farmhouse's first wardrobe: from inside, the player sees the
+// backs of its doors in the dark, the flashlight off.
+TEST_F(Screens, FromInsideAWardrobeThePlayerSeesTheDoorsInTheDark) {
+    front_->renderer().setInterface(false);
+    play("level_one");
+    GameObject* player = engine_->findWithTag("Player");
+    GameObject* wardrobe = engine_->find("Wardrobe 1");
+    GameObject* door = engine_->find("Wardrobe 1 Door");
+    ASSERT_TRUE(player && wardrobe && door);
+    if (GameObject* monster = engine_->find("vEnemyAI_Mobile")) monster->setActive(false);
+    const Vec3 out = wardrobe->forward();
+    player->setPosition(wardrobe->position() + Vec3{out.x, 0, out.z} * 1.3f);
+    const Vec3 to = door->position() - player->position();
+    player->getComponent<FirstPersonController>()->setView(std::atan2(to.x, to.z) * 57.2957795f, 0);
+    ASSERT_TRUE(runner_->runLine("frames 2", 1));
+    const render::Image before = shot("wardrobe_before");
+    GameObject* slide = engine_->find("slide");
+    ASSERT_NE(slide, nullptr);
+    ASSERT_TRUE(slide->getComponent<Button>()->click());
+    ASSERT_TRUE(runner_->runLine("frames 2", 1));
+    const render::Image inside = shot("wardrobe_inside");
+    const float w = static_cast<float>(front_->window().width()), h = static_cast<float>(front_->window().height());
+    ASSERT_GT(measure(before, {0, 0, w, h}).bright, 0.005) << "the beam on the doors from outside";
+    EXPECT_GT(difference(before, inside, {0, 0, w, h}), 5) << "the view has not moved inside";
+    EXPECT_LT(measure(inside, {0, 0, w, h}).bright, 0.002) << "the beam still shines from inside";
+}
+
 }  // namespace
 }  // namespace fk
+
