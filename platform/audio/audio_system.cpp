@@ -314,7 +314,9 @@ void AudioSystem::start(Voice& voice, float offset, bool loop) {
     }
     if (!voice.source) return;
     const unsigned s = voice.source;
-    alSourceStop(s);
+    // Rewound, not stopped: a stopped source counts its samples as played, and
+    // the browser's library cannot then seek into them.
+    alSourceRewind(s);
     if (voice.loaded != voice.clip) {
         alSourcei(s, AL_BUFFER, static_cast<ALint>(buffers_[static_cast<std::size_t>(voice.clip)]));
         voice.loaded = voice.clip;
