@@ -292,6 +292,8 @@ void Flashlight::describe(TypeBuilder<Flashlight>& t) {
 }
 
 void Flashlight::startSwitch() {
+    // In a hiding place the light stays off: it would only give the player away.
+    if (kit::hidingPlace(engine())) return;
     canSwitch = false;
     playSoundOn(&gameObject());  // the switch clicks
     startSequence(switchLight());

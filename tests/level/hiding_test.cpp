@@ -91,6 +91,11 @@ TEST_F(Hiding, InTheWardrobeThePlayerLooksOutInTheDarkCannotWalkAndLeavesTheSame
     e->input().setAxis("Joystick Y", 0);
     EXPECT_LT(groundDistance(player().position(), inside), 1e-3f) << "no walking out of a wardrobe";
     EXPECT_TRUE(slideShown());
+    e->input().press("flashlight");
+    e->stepFrames(1);
+    e->input().release("flashlight");
+    e->stepSeconds(1);
+    EXPECT_FALSE(lightOn()) << "the flashlight does not switch on inside";
 
     ASSERT_TRUE(live("slide").getComponent<Button>()->click());
     e->stepFrames(1);
