@@ -88,6 +88,8 @@ void uiscript::start() {
 // ---- main menu -----------------------------------------------------------------
 
 void uiscript::play() {
+    // The chapters come after a wait: the button shows the press counted.
+    if (Button* pressed = Button::clicking()) pressed->staysPressed = true;
     engine().setTimeScale(1);
     startSequence(delay3());
 }

@@ -204,11 +204,20 @@ void Button::describe(TypeBuilder<Button>& t) {
     t.field("onClick", &Button::onClick);
 }
 
+namespace {
+Button* buttonClicking = nullptr;
+}
+
+Button* Button::clicking() { return buttonClicking; }
+
 bool Button::click() {
     if (!isActiveAndEnabled() || !interactable) return false;
     playSoundOn(&gameObject());  // the tap of the button's canvas
     auto bindings = onClick;  // a handler may change the button
+    Button* outer = buttonClicking;
+    buttonClicking = this;
     for (const auto& binding : bindings) binding.invoke();
+    buttonClicking = outer;
     return true;
 }
 FK_REGISTER_COMPONENT(Button);

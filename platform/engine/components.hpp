@@ -121,6 +121,11 @@ public:
     // A press as a player makes it: only a live, enabled, interactable button
     // calls its handlers. Returns whether it did.
     bool click();
+    // The button whose handlers are running now, or null.
+    static Button* clicking();
+    // Drawn pressed from now until its scene goes: a press whose answer
+    // comes later (a scene loaded after a wait) shows that it counted.
+    bool staysPressed = false;
 };
 
 class Slider : public Component {

@@ -1587,6 +1587,7 @@ void Renderer::Impl::uiNode(Engine& engine, GameObject& object, const CanvasLayo
             pressed = r.contains(engine.input().axis("Pointer X"), engine.input().axis("Pointer Y"));
         }
         if (touchControl && touchControl->held()) pressed = true;
+        if (button && button->staysPressed) pressed = true;
         if (pressed) {
             const float cx = r.centreX(), cy = r.centreY(), hw = (r.x1 - r.x0) * 0.47f, hh = (r.y1 - r.y0) * 0.47f;
             r = {cx - hw, cy - hh, cx + hw, cy + hh};

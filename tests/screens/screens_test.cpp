@@ -876,6 +876,18 @@ TEST_F(Screens, TheWordsOnEveryPanelStandOutFromWhatIsBehindThem) {
     shot("letter_page");
 }
 
+// Play answers after a wait: until the chapters show, the button looks pressed.
+TEST_F(Screens, APressedPlayButtonLooksPressedUntilTheChaptersShow) {
+    play("main_menu");
+    const Rect r = placed("Play");
+    const Region before = measure(pictures_["main_menu"], r);
+    playLines("tap Play\nframes 2\nexpect scene \"main\"\n");
+    const Region waiting = measure(shot("main_menu_play_pressed"), r);
+    EXPECT_LT(waiting.mean, before.mean * 0.9) << "the press does not show: " << waiting.mean << " against " << before.mean;
+    playLines("wait 1.5\nexpect scene \"main\"\n");
+    EXPECT_LT(measure(shot("main_menu_play_still_pressed"), r).mean, before.mean * 0.9) << "the press shows only a moment";
+}
+
 // One run of the window through every scene and panel a player can open:
 // each picture drawn as it should be (no picture left a plain rectangle for
 // want of room, no sprite missing) and nothing for the renderer to report.
