@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -290,6 +291,180 @@ TEST_F(Screens, TheBeamLightsAWallThePlayerStandsAgainst) {
     const render::Image against = shot("level_one_against_the_wall");
     // The beam throws its circle on the wall: a few per cent of the view bright.
     EXPECT_GT(measure(against, {0, 0, w, h}).bright, 0.01) << "the wall in front of the player is black";
+}
+
+// Luminance of a pixel, bottom-left origin.
+double luminance(const render::Image& image, int x, int y) {
+    const uint8_t* p = &image.rgba[(static_cast<std::size_t>(image.height - 1 - y) * image.width + x) * 4];
+    return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+}
+
+// The beam's circle on a plain wall, measured: the share of the picture it
+// lights (above half way from the dark to its middle) and the width of its
+// edge (from 80 % down to 20 %) as a share of its radius. A light without a
+// cone lights the whole wall with no edge; a cone twice as wide lights four
+// times the share.
+struct BeamCircle {
+    double share = 0, edge = 1e9, radius = 0;
+};
+BeamCircle measureBeam(const render::Image& image) {
+    const int w = image.width, h = image.height;
+    // The dark: the dimmest tenth of the picture's columns' ends; the middle: the brightest spot.
+    double dark = 1e9, peak = 0;
+    int cx = w / 2, cy = h / 2;
+    const int cell = std::max(4, h / 40);
+    for (int y = 0; y + cell <= h; y += cell)
+        for (int x = 0; x + cell <= w; x += cell) {
+            const double m = measure(image, {float(x), float(y), float(x + cell), float(y + cell)}).mean;
+            dark = std::min(dark, m);
+            if (m > peak) peak = m, cx = x + cell / 2, cy = y + cell / 2;
+        }
+    BeamCircle out;
+    if (peak - dark < 10) return out;
+    const double half = dark + 0.5 * (peak - dark);
+    double lit = 0, litSum = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double l = luminance(image, x, y);
+            if (l > half) lit += 1, litSum += l;
+        }
+    out.share = lit / (double(w) * h);
+    // The circle's own brightness: the mean of what it lights, not its hot middle.
+    peak = litSum / std::max(1.0, lit);
+    // The edge, from the mean brightness of rings about the circle's
+    // centroid (the wall's grain averages out around a ring).
+    double sx = 0, sy = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (luminance(image, x, y) > half) sx += x, sy += y;
+    const double mx = sx / std::max(1.0, lit), my = sy / std::max(1.0, lit);
+    const int rings = static_cast<int>(std::hypot(w, h));
+    std::vector<double> sum(static_cast<std::size_t>(rings), 0), count(static_cast<std::size_t>(rings), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto r = static_cast<std::size_t>(std::hypot(x - mx, y - my));
+            sum[r] += luminance(image, x, y);
+            count[r] += 1;
+        }
+    int r80 = -1, r50 = -1, r20 = -1;
+    for (int r = 0; r < rings; ++r) {
+        if (count[std::size_t(r)] == 0) continue;
+        const double level = (sum[std::size_t(r)] / count[std::size_t(r)] - dark) / (peak - dark);
+        if (r80 < 0 && level < 0.8) r80 = r;
+        if (r50 < 0 && level < 0.5) r50 = r;
+        if (r20 < 0 && level < 0.2) r20 = r;
+    }
+    if (r80 >= 0 && r20 >= 0 && r50 > 0) {
+        out.edge = double(r20 - r80) / r50;
+        out.radius = r50;
+    }
+    return out;
+}
+
+// Standing three metres from the house's long north wall, looking at it.
+void faceTheNorthWall(ScriptRunner& runner, Engine& engine, float metres) {
+    ASSERT_TRUE(runner.run("seed 1\nboot\nset Chapter text \"One\"\nset level1 int 1\nload \"stage\"\nframes 2\n")) << runner.error();
+    if (GameObject* scares = engine.find("JumpScares")) scares->setActive(false);
+    if (GameObject* monster = engine.find("vEnemyAI_Mobile")) monster->setActive(false);
+    GameObject* player = engine.findWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    player->setPosition({11.0f, 0, 15.5f - metres});
+    player->getComponent<FirstPersonController>()->setView(0, 0);
+    ASSERT_TRUE(runner.run("frames 2\n")) << runner.error();
+}
+
+// The beam is a cone of light with an edge: on a wall three metres away it
+// lights a circle of about a thirteenth of the view (0.077 measured), and
+// fades out over less than half its radius (0.29 measured).
+TEST_F(Screens, TheBeamThrowsACircleWithAnEdgeOnAWall) {
+    front_->renderer().setInterface(false);
+    faceTheNorthWall(*runner_, *engine_, 3.0f);
+    const render::Image wall = shot("beam_circle_on_the_wall");
+    const BeamCircle circle = measureBeam(wall);
+    std::printf("the beam on a wall 3 m away: %.3f of the view lit, edge %.2f of the radius (%.0f px)\n", circle.share,
+                circle.edge, circle.radius);
+    EXPECT_GT(circle.share, 0.04) << "the beam lights too little of the wall";
+    EXPECT_LT(circle.share, 0.11) << "the beam lights too much of the wall: no cone, or too wide a one";
+    EXPECT_LT(circle.edge, 0.5) << "the beam's circle has no edge";
+}
+
+// The monster in the beam: where it stands differs from the same view
+// without it, and the rest of the view does not.
+TEST_F(Screens, TheMonsterShowsInTheBeam) {
+    front_->renderer().setInterface(false);
+    faceTheNorthWall(*runner_, *engine_, 3.0f);
+    GameObject* monster = runner_->resolve("vEnemyAI_Mobile");
+    ASSERT_NE(monster, nullptr);
+    GameObject* player = engine_->findWithTag("Player");
+    // Stood still between the player and the wall, a metre and a half ahead, facing the player.
+    for (auto& c : monster->components())
+        if (c.get() != static_cast<Component*>(monster->getComponent<MeshRenderer>())) c->enabled = false;
+    monster->setActive(true);
+    monster->setParent(nullptr);
+    const Vec3 feet{player->position().x, 0, player->position().z + 1.5f};
+    monster->setPosition(feet);
+    monster->setRotation(Quat::euler({0, 180, 0}));
+    ASSERT_TRUE(runner_->runLine("frames 2", 0));
+    const render::Image with = shot("monster_in_the_beam");
+    std::vector<MeshRenderer*> meshes;
+    std::function<void(GameObject&)> collect = [&](GameObject& o) {
+        if (auto* m = o.getComponent<MeshRenderer>()) meshes.push_back(m);
+        for (GameObject* child : o.children()) collect(*child);
+    };
+    collect(*monster);
+    for (MeshRenderer* m : meshes) m->enabled = false;
+    const render::Image without = shot("monster_in_the_beam_without");
+    for (MeshRenderer* m : meshes) m->enabled = true;
+
+    const float w = static_cast<float>(front_->window().width()), h = static_cast<float>(front_->window().height());
+    const Vec3 chest = onScreen(feet + Vec3{0, 1.3f, 0});
+    ASSERT_GT(chest.z, 0);
+    const double changed = difference(with, without, around(chest.x, chest.y, h * 0.04f));
+    std::printf("the monster's chest: %.1f of difference\n", changed);
+    EXPECT_GT(changed, 10) << "the monster is not drawn";
+    EXPECT_LT(difference(with, without, around(w * 0.9f, h * 0.9f, h * 0.03f)), 3) << "the rest of the view changed too";
+}
+
+// A thing held in the beam throws its shadow on the wall behind: where the
+// beam's middle meets the wall, out of the thing's own outline as the eye
+// sees it (the lamp is in the hand, below and right of the eye), the wall is
+// darker with the thing there than without it.
+TEST_F(Screens, AThingInTheBeamThrowsItsShadowOnTheWall) {
+    front_->renderer().setInterface(false);
+    faceTheNorthWall(*runner_, *engine_, 3.0f);
+    GameObject* lamp = engine_->find("Flashlight Beam");
+    ASSERT_NE(lamp, nullptr);
+    const Vec3 from = lamp->position(), along = lamp->forward();
+    const float wallFace = 15.5f;
+    ASSERT_GT(along.z, 0.5f);
+    // A 12 cm cube 70 cm along the beam: near enough the lamp that its shadow
+    // falls clear of where the eye sees it.
+    const float half = 0.06f;
+    const Vec3 centre = from + along * 0.7f;
+    GameObject& caster = engine_->scene().createObject("Caster");
+    caster.addComponent<MeshRenderer>().material = "old plaster";
+    caster.setPosition(centre);
+    caster.setLocalScale({2 * half, 2 * half, 2 * half});
+    ASSERT_TRUE(runner_->runLine("frames 2", 0));
+    // Where the beam's middle meets the wall: the middle of the shadow.
+    const Vec3 shadowAt = onScreen(from + along * ((wallFace - from.z) / along.z));
+    // The cube's outline as the eye sees it.
+    Rect outline{1e9f, 1e9f, -1e9f, -1e9f};
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 p = onScreen(centre + Vec3{corner & 1 ? half : -half, corner & 2 ? half : -half, corner & 4 ? half : -half});
+        outline = {std::min(outline.x0, p.x), std::min(outline.y0, p.y), std::max(outline.x1, p.x), std::max(outline.y1, p.y)};
+    }
+    const float h = static_cast<float>(front_->window().height());
+    const Rect probe = around(shadowAt.x, shadowAt.y, h * 0.015f);
+    ASSERT_TRUE(probe.x1 < outline.x0 || probe.x0 > outline.x1 || probe.y1 < outline.y0 || probe.y0 > outline.y1)
+        << "the shadow's middle is hidden behind the cube itself";
+    const render::Image with = shot("caster_in_the_beam");
+    caster.getComponent<MeshRenderer>()->enabled = false;
+    const render::Image without = shot("caster_in_the_beam_without");
+    const double lit = measure(without, probe).mean, shaded = measure(with, probe).mean;
+    std::printf("the wall where the shadow falls: %.1f without the cube, %.1f with it\n", lit, shaded);
+    EXPECT_GT(lit, 40) << "the beam does not reach the wall";
+    EXPECT_LT(shaded, lit * 0.5) << "the cube throws no shadow";
 }
 
 // A level of chapter one, the player put `distance` metres east of its
