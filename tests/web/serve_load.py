@@ -2,12 +2,13 @@
 """web/serve.py under load and under hostile clients, on loopback only:
 200 clients asking at once and 200 that connect and send half a request and
 then nothing, held for a few seconds, while a normal request must still be
-answered within a second; idle clients are dropped; control characters get
+answered within seconds; idle clients are dropped; control characters get
 400; a link out of the folder is not followed; errors are one line each,
 never a traceback.
 
     serve_load.py SERVE_PY
 """
+import multiprocessing
 import os
 import socket
 import subprocess
@@ -18,9 +19,11 @@ import time
 
 SERVE = sys.argv[1]
 BUSY = 200          # clients asking as fast as they can
+BUSY_PROCESSES = 4  # the processes they ask from
 IDLE = 200          # clients that send half a request and wait
 HOLD_SECONDS = 3    # how long the load lasts
 IDLE_SECONDS = 2    # the server's idle timeout for this run (10 s by default)
+HELD_SECONDS = 5    # a normal request slower than this under load: the server is held
 failures = []
 
 
@@ -38,6 +41,28 @@ def ask(port, path, timeout=5):
     head, _, body = data.partition(b"\r\n\r\n")
     status = int(head.split(b" ", 2)[1]) if head.startswith(b"HTTP/") else 0
     return status, body, time.monotonic() - started
+
+
+def busy_clients(port, stop, count, counts):
+    """count clients, each asking as fast as it can until stop; puts (answered, refused)."""
+    answered = [0, 0]
+    lock = threading.Lock()
+
+    def client():
+        while time.monotonic() < stop:
+            try:
+                status, _, _ = ask(port, b"/index.html", timeout=10)
+                with lock:
+                    answered[0] += status == 200
+            except OSError:
+                with lock:
+                    answered[1] += 1
+    threads = [threading.Thread(target=client) for _ in range(count)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    counts.put(tuple(answered))
 
 
 with tempfile.TemporaryDirectory(prefix="fivekeys-serve-") as work:
@@ -85,23 +110,15 @@ with tempfile.TemporaryDirectory(prefix="fivekeys-serve-") as work:
             s = socket.create_connection(("127.0.0.1", port), timeout=10)
             s.sendall(b"GET /index.html HTTP/1.1\r\nHost: 127")
             idle.append(s)
+        # The busy clients ask from processes of their own, so that the time a
+        # normal request takes below is the server's, not this process's
+        # threads waiting for each other.
         stop = time.monotonic() + HOLD_SECONDS
-        answered = [0]
-        refused = [0]
-        lock = threading.Lock()
-
-        def busy():
-            while time.monotonic() < stop:
-                try:
-                    status, _, _ = ask(port, b"/index.html", timeout=10)
-                    with lock:
-                        answered[0] += status == 200
-                except OSError:
-                    with lock:
-                        refused[0] += 1
-        threads = [threading.Thread(target=busy) for _ in range(BUSY)]
-        for t in threads:
-            t.start()
+        counts = multiprocessing.Queue()
+        workers = [multiprocessing.Process(target=busy_clients, args=(port, stop, BUSY // BUSY_PROCESSES, counts))
+                   for _ in range(BUSY_PROCESSES)]
+        for w in workers:
+            w.start()
         slowest = 0.0
         asked = 0
         while time.monotonic() < stop:
@@ -115,14 +132,22 @@ with tempfile.TemporaryDirectory(prefix="fivekeys-serve-") as work:
             if status != 200:
                 failures.append("a normal request under load: status %d" % status)
                 break
-        for t in threads:
-            t.join()
+        answered, refused = 0, 0
+        for _ in workers:
+            a, r = counts.get(timeout=30)
+            answered += a
+            refused += r
+        for w in workers:
+            w.join()
         print("under load: %d busy requests answered, %d refused; %d normal requests, slowest %.3f s" %
-              (answered[0], refused[0], asked, slowest))
-        if slowest >= 1.0:
+              (answered, refused, asked, slowest))
+        # A server the clients hold answers after the idle clients' timeouts, one
+        # after another (minutes), or never; a busy machine only slows a free
+        # one. So the bound is loose: it is no speed goal.
+        if slowest >= HELD_SECONDS:
             failures.append("a normal request took %.2f s under load" % slowest)
-        if refused[0]:
-            failures.append("%d busy requests were refused or dropped" % refused[0])
+        if refused:
+            failures.append("%d busy requests were refused or dropped" % refused)
 
         # Idle clients are dropped once their time is up.
         deadline = time.monotonic() + IDLE_SECONDS + 8
