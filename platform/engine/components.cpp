@@ -124,7 +124,15 @@ FK_REGISTER_COMPONENT(Rigidbody);
 
 // ---- UI ----------------------------------------------------------------------
 
-void Canvas::describe(TypeBuilder<Canvas>& t) { t.field("sortOrder", &Canvas::sortOrder); }
+void Canvas::describe(TypeBuilder<Canvas>& t) {
+    t.field("sortOrder", &Canvas::sortOrder);
+    t.field("camera", &Canvas::camera);
+}
+
+bool Canvas::shownOver(const Camera* viewing) const {
+    if (!camera.weak().lock()) return true;
+    return viewing && camera.get() == &viewing->gameObject();
+}
 FK_REGISTER_COMPONENT(Canvas);
 
 void RectTransform::describe(TypeBuilder<RectTransform>& t) {

@@ -77,6 +77,11 @@ class Canvas : public Component {
 public:
     static void describe(TypeBuilder<Canvas>& t);
     int sortOrder = 0;
+    // A canvas that belongs to one camera's view (the player's read-outs over
+    // the eyes they see through) shows only while the view is drawn from that
+    // camera's object; a canvas bound to none shows over any view.
+    Ref<GameObject> camera;
+    bool shownOver(const Camera* viewing) const;
 };
 
 // Where a UI element sits on its canvas, in canvas pixels from the bottom

@@ -1641,17 +1641,18 @@ void Renderer::Impl::buildInterface(Engine& engine, int width, int height) {
     // The outermost shown canvases, in hierarchy order, then by sort order
     // (an insertion sort keeps equal ones in order and allocates nothing).
     struct Collect {
-        static void in(GameObject& o, std::vector<GameObject*>& out) {
+        static void in(GameObject& o, const Camera* viewing, std::vector<GameObject*>& out) {
             if (o.destroyed() || !o.activeSelf()) return;
             if (const Canvas* canvas = o.getComponent<Canvas>()) {
-                if (canvas->enabled) out.push_back(&o);
+                if (canvas->enabled && canvas->shownOver(viewing)) out.push_back(&o);
                 return;
             }
-            for (GameObject* child : o.children()) in(*child, out);
+            for (GameObject* child : o.children()) in(*child, viewing, out);
         }
     };
+    const Camera* viewing = engine.mainCamera();
     for (const auto& object : engine.scene().objects())
-        if (!object->parent()) Collect::in(*object, canvases);
+        if (!object->parent()) Collect::in(*object, viewing, canvases);
     for (std::size_t i = 1; i < canvases.size(); ++i)
         for (std::size_t j = i; j > 0 && canvases[j - 1]->getComponent<Canvas>()->sortOrder >
                                              canvases[j]->getComponent<Canvas>()->sortOrder;

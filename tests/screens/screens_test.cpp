@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "app/runner.hpp"
 #include "app/save_notice.hpp"
@@ -692,6 +693,85 @@ TEST_F(Screens, TheHandHoldsTheFlashlightAtTheLowerRight) {
     const Vec3 head = onScreen(torch->position() + torch->forward() * 0.1f);
     EXPECT_GT(difference(against, againstWithout, around(head.x, head.y, h * 0.02f)), 6) << "the lamp sinks into the wall";
     EXPECT_LT(measure(against, lowerRight).bright, 0.05) << "the hand is lit white by its own beam against a wall";
+}
+
+// The pale glint of the monster's eyes: pixels bright and yellow-white in one
+// picture that are not in the other (the same view without the monster).
+struct Glint {
+    int count = 0;
+    float x = 0, y = 0;  // their middle, from the bottom left
+};
+Glint eyesIn(const render::Image& with, const render::Image& without) {
+    Glint g;
+    double sx = 0, sy = 0;
+    const auto pale = [](const uint8_t* p) { return p[0] > 200 && p[1] > 180 && p[2] > 90; };
+    for (int row = 0; row < with.height; ++row)
+        for (int x = 0; x < with.width; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(row) * with.width + x) * 4;
+            if (!pale(&with.rgba[i]) || pale(&without.rgba[i])) continue;
+            ++g.count;
+            sx += x;
+            sy += with.height - 1 - row;
+        }
+    if (g.count > 0) {
+        g.x = static_cast<float>(sx / g.count);
+        g.y = static_cast<float>(sy / g.count);
+    }
+    return g;
+}
+
+// Whether the player's read-outs are drawn over what is on screen now: the
+// same picture with the read-outs' canvas taken away, compared where the
+// battery and the centre dot stand.
+void expectNoReadOuts(Engine& engine, const std::function<render::Image(const std::string&)>& shot, const std::string& name,
+                      const std::function<Rect(const std::string&)>& placed) {
+    const Rect battery = placed("BatteryDisplay"), dot = placed("Pointer");
+    const render::Image with = shot(name);
+    GameObject* hud = engine.find("HUD");
+    ASSERT_NE(hud, nullptr);
+    hud->setActive(false);
+    const render::Image without = shot(name + "_without_readouts");
+    hud->setActive(true);
+    const double onBattery = difference(with, without, battery), onDot = difference(with, without, dot);
+    std::printf("%s: %.2f of difference on the battery, %.2f on the centre dot\n", name.c_str(), onBattery, onDot);
+    EXPECT_LT(onBattery, 1) << "the battery read-out is drawn over " << name;
+    EXPECT_LT(onDot, 1) << "the centre dot is drawn over " << name;
+}
+
+// Caught: the monster stands over the player, its face in the middle of the
+// view, its eyes on theirs; the player's own read-outs are gone with their view.
+TEST_F(Screens, TheCaughtPlayerLooksTheMonsterInTheFace) {
+    for (const auto& [chapter, scene, flag] : {std::tuple{"One", "stage", 1}, std::tuple{"One", "stage", 3},
+                                               std::tuple{"Two", "Chapter2 Scene", 10}}) {
+        SCOPED_TRACE(std::string(scene) + " level" + std::to_string(flag));
+        std::string set = "boot\nset Chapter text \"" + std::string(chapter) + "\"\n";
+        for (int k = 1; k <= 10; ++k) set += "set level" + std::to_string(k) + " int " + (k == flag ? "1" : "0") + "\n";
+        playLines(set + "load \"" + scene + "\"\nframes 2\nset dead int 1\nframes 2\nwait 1\n");
+        const int position = (flag - 1) % 5 + 1;
+        GameObject* monster = engine_->find("Caught " + std::to_string(position) + " Monster");
+        ASSERT_NE(monster, nullptr);
+        const std::string name = "caught_" + std::string(chapter) + "_" + std::to_string(position);
+        const render::Image with = shot(name);
+        monster->setActive(false);
+        const render::Image without = shot(name + "_without_monster");
+        monster->setActive(true);
+        const float w = static_cast<float>(front_->window().width()), h = static_cast<float>(front_->window().height());
+        const Glint eyes = eyesIn(with, without);
+        std::printf("%s: %d pixels of eyeshine, their middle at %.2f, %.2f of the view\n", name.c_str(), eyes.count, eyes.x / w,
+                    eyes.y / h);
+        EXPECT_GT(eyes.count, 0.0004 * w * h) << "the monster's eyes are not in the view";
+        EXPECT_GT(eyes.x, w * 0.35f);
+        EXPECT_LT(eyes.x, w * 0.65f);
+        EXPECT_GT(eyes.y, h * 0.3f) << "its eyes are too low in the view";
+        EXPECT_LT(eyes.y, h * 0.8f) << "its eyes are at the top edge, the head out of the view";
+        // The face drawn round the eyes, not only two glints.
+        const double face = difference(with, without, around(eyes.x, eyes.y - h * 0.06f, h * 0.07f));
+        std::printf("%s: the face differs by %.1f from the room behind it\n", name.c_str(), face);
+        EXPECT_GT(face, 15) << "no face round the eyes";
+        expectNoReadOuts(
+            *engine_, [this](const std::string& n) { return shot(n); }, name + "_readouts",
+            [this](const std::string& n) { return placed(n); });
+    }
 }
 
 TEST_F(Screens, LitAndGreyedActionButtonsDiffer) {

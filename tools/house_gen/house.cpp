@@ -1229,27 +1229,66 @@ private:
         return all;
     }
 
-    // What the player sees when caught: the monster of the level, close up, in
-    // the room it came from. The level controller takes each out into the scene.
+    // How far one can look from a point along a heading before a wall (with a
+    // margin) or something standing on the floor gets in the way, across a
+    // body's width.
+    double clearAhead(char room, V3 from, double yaw, double halfWidth) const {
+        const Area a = areaOf(room);
+        const V3 ahead = yawed(V3{0, 0, 1}, yaw), side = yawed(V3{1, 0, 0}, yaw);
+        double free = 0;
+        for (double d = 0.05; d < 8; d += 0.05) {
+            for (double s : {-halfWidth, 0.0, halfWidth}) {
+                const V3 p = from + ahead * d + side * s;
+                if (!a.contains(p.x, p.z, 0.25)) return free;
+                for (const Area& b : blockers_)
+                    if (b.contains(p.x, p.z, -0.2)) return free;
+            }
+            free = d;
+        }
+        return free;
+    }
+
+    // What the player sees when caught: the monster of the level in the room
+    // it came from, looming over them, its face and eyes in the middle of the
+    // view. It stands where the room leaves it space to stand whole, and the
+    // view looks up at it, as one does at something far taller.
     json caughtScenes() const {
         json all = object("CaughtScenes");
+        constexpr double kStand = 1.7;  // from the player's eyes to the monster's feet
         for (int n = 1; n <= 5; ++n) {
             const Placed& pl = *find("monster", n);
             const char room = roomOf_[pl.r][pl.c];
             const V3 at = waypointOf(room);
+            // Round the room, for the heading with the most floor ahead.
+            double yaw = 0, best = -1;
+            for (int k = 0; k < 8; ++k) {
+                const double free = clearAhead(room, at, 45.0 * k, 0.4);
+                if (free > best + 1e-9) {
+                    best = free;
+                    yaw = 45.0 * k;
+                }
+            }
+            const double stand = std::clamp(best - 0.4, 1.2, kStand);
             json scene = object("Caught " + std::to_string(n));
             scene["active"] = false;
-            scene["tag"] = "MainCamera";
-            scene["position"] = vec(at + V3{0, 1.6, 0});
-            scene["components"] = json::array({json{{"type", "Camera"}, {"fieldOfView", 55}}, audio("scream", 3, false, true)});
+            scene["position"] = vec(at);
+            scene["rotation"] = vec(0, yaw, 0);
+            scene["components"] = json::array({audio("scream", 3, false, true)});
+            json eyes = object("Caught " + std::to_string(n) + " View");
+            eyes["tag"] = "MainCamera";
+            eyes["position"] = vec(0, 1.6, 0);
+            eyes["rotation"] = vec(-14, 0, 0);  // looking up into its face
+            eyes["components"] = json::array({json{{"type", "Camera"}, {"fieldOfView", 60}, {"nearClip", 0.05}, {"farClip", 30}}});
             json monster = object("Caught " + std::to_string(n) + " Monster");
-            monster["position"] = vec(0, -1.6, 1.1);
+            monster["position"] = vec(0, 0, stand);
             monster["rotation"] = vec(0, 180, 0);
             monster["components"] = json::array({mesh("monster", "grey hide"),
                                                  json{{"type", "Animator"}, {"states", json::array({"Attack"})}, {"defaultState", "Attack"}}});
+            // A red glow from below and in front, on the face and the reaching hands.
             json glow = object("Caught " + std::to_string(n) + " Light");
-            glow["position"] = vec(0, 0.4, 0.5);
-            glow["components"] = json::array({light("Point", "#ff3020", 1.5, 4)});
+            glow["position"] = vec(0, 1.2, stand - 1.1);
+            glow["components"] = json::array({light("Point", "#ff3020", 1.6, 4)});
+            add(scene, std::move(eyes));
             add(scene, std::move(monster));
             add(scene, std::move(glow));
             add(all, std::move(scene));
@@ -1384,6 +1423,9 @@ private:
     // What the level shows over the view: the key marker, the battery, the pointer.
     json hud() const {
         json c = canvas("HUD", 5);
+        // Read-outs of the player's own eyes and torch: gone with the player's
+        // view, when the monster has them or the chapter's end is shown.
+        c["components"][0]["camera"] = "First Person Camera";
         json mark = element("mark", 960, 540, 64, 64);
         if (p_.marker) {
             mark["components"].push_back(json{{"type", "waypointt"},
