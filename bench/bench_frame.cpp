@@ -1,10 +1,14 @@
 // Whole frames of the game's real content.
 //
 // BM_StageFrame: one frame (Engine::step) of the chase in level 3
-// (level_three_chase.hpp). Every component of the scene runs: the
+// (level_three_chase.hpp), the player walking it with the stick. Every
+// component of the scene runs: the player's walk and its wall checks, the
 // level controller's gaze, the kit's ray and prompts, the battery, the key
 // marker, the monster's senses and walk, the touch controls, the physics
-// step and the trigger report. Goal: at most 4 us and 0 allocations a frame.
+// step and the trigger report. Counters: allocs_per_op (C++'s new),
+// chasing (the share of frames in the chase), off_lap (the furthest the
+// walk strayed from the lap's line, in metres: a wall in the way shows here) and
+// monster_in_view. Goal: at most 4 us and 0 allocations a frame.
 //
 // BM_StageFrameScaled/N: the same frame in a house made of N copies of the
 // farmhouse's colliders side by side (the house itself and N - 1 copies of
@@ -80,15 +84,21 @@ void playStageFrames(benchmark::State& state, int copies) {
     for (int i = 0; i < 6000; ++i) chase.step();
     if (!chase.checkChasing(state)) return;
 
-    uint64_t chasing = 0;
+    uint64_t chasing = 0, monsterInView = 0;
+    float offLap = 0;
     const uint64_t before = bench::allocations();
     for (auto _ : state) {
         chase.step();
         chasing += chase.chasing();
+        monsterInView += chase.monsterAhead();
+        offLap = std::max(offLap, chase.offLap());
     }
     const uint64_t made = bench::allocations() - before;
     state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
     state.counters["chasing"] = benchmark::Counter(static_cast<double>(chasing), benchmark::Counter::kAvgIterations);
+    state.counters["monster_in_view"] =
+        benchmark::Counter(static_cast<double>(monsterInView), benchmark::Counter::kAvgIterations);
+    state.counters["off_lap"] = offLap;
     if (!engine.find("First Person Camera")) state.SkipWithError("the monster caught the player");
     if (engine.errorCount() > 0) state.SkipWithError("the house has content errors");
     state.counters["colliders"] = static_cast<double>(engine.scene().findAll<BoxCollider>().size());

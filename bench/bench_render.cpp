@@ -2,7 +2,8 @@
 //
 // BM_RenderStageFrame: one frame of chapter one's house "stage" in level 3,
 // the monster chasing the player round the study with the beam on (the
-// chase of BM_StageFrame), drawn into an off-screen framebuffer through EGL
+// chase of BM_StageFrame: the player walks it with the stick and looks
+// back at the monster for a third of the lap), drawn into an off-screen framebuffer through EGL
 // with no display, and timed until the GPU has finished (glFinish), over
 // one lap of the chase. The rows:
 //   /1280x720/High            the machine's threads for the software GPU;
@@ -18,7 +19,8 @@
 // draw, every call of the C allocator, new's included), new_allocs_per_op
 // (C++'s new alone, on every thread), driver_allocs_per_op (the C allocator
 // on the other threads: the driver's), render_scale and level (the mean scale
-// drawn, and the level at the end). Goals: at most 100 draw calls,
+// drawn, and the level at the end), monster_in_view (the share of the
+// frames with the monster inside the middle of the view). Goals: at most 100 draw calls,
 // submit_us at most 500, the whole frame within 16.7 ms (33 ms on two
 // threads at 1280x720), 0 allocations on the game's thread.
 #include <algorithm>
@@ -145,7 +147,7 @@ void renderStageFrame(benchmark::State& state, Row row) {
     glFinish();
     if (!chase.checkChasing(state)) return;
 
-    double submit = 0, triangles = 0;
+    double submit = 0, triangles = 0, monsterInView = 0;
     int mostDrawCalls = 0;
     drawAllocations = 0;
     scales = 0;
@@ -159,6 +161,7 @@ void renderStageFrame(benchmark::State& state, Row row) {
         submit += renderer->stats().submitMicros;
         triangles += static_cast<double>(renderer->stats().triangles);
         mostDrawCalls = std::max(mostDrawCalls, renderer->stats().drawCalls);
+        monsterInView += chase.monsterAhead();
     }
     const double cpu = processCpuMillis() - cpuBefore;
     const uint64_t made = bench::cAllocationsHere() - before, every = bench::cAllocations() - everyBefore;
@@ -174,6 +177,8 @@ void renderStageFrame(benchmark::State& state, Row row) {
     state.counters["render_scale"] = benchmark::Counter(scales, avg);
     state.counters["level"] = static_cast<double>(renderer->budget().level());
     state.counters["process_threads"] = processThreads();
+    state.counters["monster_in_view"] = benchmark::Counter(monsterInView, avg);
+    if (!chase.chasing()) state.SkipWithError("the chase ended");
     if (engine.errorCount() > 0) state.SkipWithError("the house has content errors");
 }
 
@@ -199,8 +204,8 @@ int main(int argc, char** argv) {
     using fk::render::Quality;
     int phoneWidth = 2400, phoneHeight = 1080;
     fk::takeSize(argc, argv, phoneWidth, phoneHeight);
-    // One lap of the study (2.4 m round at 5 m/s, 3 s at 60 frames a
-    // second): every run times the same frames.
+    // One lap of the study (2 m round at the player's 2.5 m/s, 5 s at 60
+    // frames a second): every run times the same frames.
     const fk::Row rows[] = {{1280, 720, Quality::High, 0}, {1280, 720, Quality::High, 2},
                             {phoneWidth, phoneHeight, Quality::Auto, 2}, {phoneWidth, phoneHeight, Quality::High, 2}};
     for (const fk::Row& row : rows) {
@@ -210,7 +215,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(name.c_str(), fk::renderStageFrame, row)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(180);
+            ->Iterations(fk::bench::LevelThreeChase::lapFrames);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

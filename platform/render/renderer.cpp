@@ -272,6 +272,7 @@ struct Renderer::Impl {
     int drawCalls = 0;
     int64_t triangles = 0;
     uint32_t frame = 0;
+    bool culling = true;  // off, every mesh is drawn, seen or not
     // The film's finish: the picture's size and the grain's seed, the game's
     // frame (a picture of the same frame is the same picture).
     float finish[4] = {1, 1, 0, 0};
@@ -963,6 +964,19 @@ struct Frustum {
         }
         return true;
     }
+    // Whether a box reaches inside: the mesh's bounds (its middle and half
+    // size) as the world map turns, stretches and places them. A plane cuts
+    // it off when the box's reach towards the plane falls short of it.
+    bool sees(const Affine& world, Vec3 middle, Vec3 half) const {
+        const Vec3 c = world.apply(middle);
+        for (const auto& p : planes) {
+            // The plane's normal seen from the mesh: the linear part's transpose.
+            const Vec3 n = world.row[0] * p[0] + world.row[1] * p[1] + world.row[2] * p[2];
+            const float reach = std::abs(n.x) * half.x + std::abs(n.y) * half.y + std::abs(n.z) * half.z;
+            if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -reach) return false;
+        }
+        return true;
+    }
 };
 
 // Whether the object is the carried lamp or a part of it (the hand on it).
@@ -1012,16 +1026,28 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
         Draw draw;
         float bulbs[4];
         bool held = false;
+        const Animator* animator = object.getComponent<Animator>();
         {
             const Vec3 lo = mesh.data.boundsMin, hi = mesh.data.boundsMax;
             const Vec3 centre = world.apply((lo + hi) * 0.5f);
             const float scale = std::max({length(world.row[0]), length(world.row[1]), length(world.row[2])});
-            const float radius = length(hi - lo) * 0.5f * scale * 1.8f + 0.5f;  // room for a pose's reach
-            draw.seen = eyeSees.sees(centre, radius);
             // What the eye carries (the hand with the lamp) casts no shadow
             // into its own beam.
             held = heldWith(object, heldRoot);
-            draw.inBeam = lights.spotOn && !held && beamSees.sees(centre, radius);
+            if (!culling) {
+                draw.seen = true;
+                draw.inBeam = lights.spotOn && !held;
+            } else if (animator && animator->enabled) {
+                // A pose reaches past the mesh's bounds at rest: a sphere with room for it.
+                const float radius = length(hi - lo) * 0.5f * scale * 1.8f + 0.5f;
+                draw.seen = eyeSees.sees(centre, radius);
+                draw.inBeam = lights.spotOn && !held && beamSees.sees(centre, radius);
+            } else {
+                // A mesh at rest stays inside its own bounds.
+                const Vec3 middle = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
+                draw.seen = eyeSees.sees(world, middle, half);
+                draw.inBeam = lights.spotOn && !held && beamSees.sees(world, middle, half);
+            }
             if (!draw.seen && !draw.inBeam) return;
             bulbsReaching(centre, length(hi - lo) * 0.5f * scale + 0.5f, bulbs);
         }
@@ -1031,7 +1057,7 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
 
         Pose pose;
         bool posed = false;
-        if (const Animator* animator = object.getComponent<Animator>(); animator && animator->enabled) {
+        if (animator && animator->enabled) {
             AnimationRecord& record = animations[animator->id()];
             if (record.playCount != animator->playCount() || record.state != animator->currentState()) {
                 record.playCount = animator->playCount();
@@ -1774,6 +1800,8 @@ void Renderer::setCaptions(std::span<const CaptionLine> lines) {
 }
 
 void Renderer::setQuality(Quality quality, bool phone) { budget_.choose(quality, phone); }
+
+void Renderer::setCulling(bool on) { impl_->culling = on; }
 
 float Renderer::renderScale() const {
     const float s = fixedScale_ > 0 ? fixedScale_ : budget_.settings().renderScale;

@@ -75,6 +75,9 @@ public:
     std::array<float, 4> noticeBox() const;
     // Draws the canvases and captions (on by default); off, the 3D view alone.
     void setInterface(bool on) { interface_ = on; }
+    // Leaves out what neither the eye nor the beam sees (on by default); off,
+    // every mesh is drawn, for a picture to hold the culled one against.
+    void setCulling(bool on);
 
     const FrameStats& stats() const { return stats_; }
     // Everything the renderer has reported (also on stderr), each once.

@@ -426,6 +426,58 @@ TEST_F(Screens, TheMonsterShowsInTheBeam) {
     EXPECT_LT(difference(with, without, around(w * 0.9f, h * 0.9f, h * 0.03f)), 3) << "the rest of the view changed too";
 }
 
+// What the renderer leaves out as unseen is unseen: round the study of
+// level 3, with the monster walking (its pose reaches past its mesh at rest),
+// and in the hall, every view drawn with what the eye and the beam see is
+// the same picture, pixel for pixel, as the view drawn with every mesh of
+// the house; and the culled views draw far fewer triangles.
+TEST_F(Screens, TheCulledViewIsTheViewWithEverythingDrawn) {
+    front_->renderer().setInterface(false);
+    ASSERT_TRUE(runner_->run("seed 1\nboot\nset Chapter text \"One\"\nset level3 int 1\nload \"stage\"\nframes 2\n"))
+        << runner_->error();
+    if (GameObject* scares = engine_->find("JumpScares")) scares->setActive(false);
+    GameObject* player = engine_->findWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    auto* walker = player->getComponent<FirstPersonController>();
+    GameObject* monster = runner_->resolve("vEnemyAI_Mobile");
+    ASSERT_NE(monster, nullptr);
+    // The monster mid-stride in the study, standing still for the pictures.
+    if (auto* enemy = monster->getComponent<Enemy>()) enemy->enabled = false;
+    monster->setActive(true);
+    monster->setParent(nullptr);
+    monster->setPosition({10.0f, 0, 12.0f});
+    struct View {
+        Vec3 at;
+        float yaw, pitch;
+    };
+    // The monster at the view's left edge, then in the beam; the study's
+    // corners, up and down; the hall.
+    const View views[] = {{{11.5f, 0, 9.5f}, 0, 0},    {{11.5f, 0, 9.5f}, -30, 10}, {{11.5f, 0, 9.5f}, 90, -20},
+                          {{9.0f, 0, 13.5f}, 135, 5}, {{11.0f, 0, 3.0f}, 270, 0}};
+    int64_t culled = 0, everything = 0;
+    for (std::size_t i = 0; i < std::size(views); ++i) {
+        player->setPosition(views[i].at);
+        walker->setView(views[i].yaw, views[i].pitch);
+        ASSERT_TRUE(runner_->runLine("frames 2", 0));
+        const std::string name = "culled_view_" + std::to_string(i);
+        const render::Image seen = shot(name);
+        culled += front_->renderer().stats().triangles;
+        front_->renderer().setCulling(false);
+        const render::Image all = shot(name + "_everything");
+        everything += front_->renderer().stats().triangles;
+        front_->renderer().setCulling(true);
+        ASSERT_EQ(seen.rgba.size(), all.rgba.size());
+        std::size_t differ = 0;
+        for (std::size_t p = 0; p < seen.rgba.size(); ++p) differ += seen.rgba[p] != all.rgba[p];
+        EXPECT_EQ(differ, 0u) << "view " << i << ": the culled view lost something the eye or the beam sees";
+        EXPECT_GT(measure(seen, {0, 0, static_cast<float>(seen.width), static_cast<float>(seen.height)}).mean, 2)
+            << "view " << i << " is black";
+    }
+    std::printf("triangles: %lld culled, %lld with everything drawn\n", static_cast<long long>(culled),
+                static_cast<long long>(everything));
+    EXPECT_LT(culled * 2, everything) << "the culling leaves out little";
+}
+
 // A thing held in the beam throws its shadow on the wall behind: where the
 // beam's middle meets the wall, out of the thing's own outline as the eye
 // sees it (the lamp is in the hand, below and right of the eye), the wall is
