@@ -7,8 +7,14 @@ Binds 127.0.0.1 (this machine only) unless --host is given, which opens it
 to the network so that a phone on the same network can play. A client that
 sends nothing for 10 s is dropped, so idle or half-sent requests cannot hold
 the server; a path with control characters is refused; nothing outside the
-page folder is served, not even through a link inside it."""
+page folder is served, not even through a link inside it.
+
+A file with a compressed copy beside it (NAME.br, NAME.gz, made by the
+build) is sent as that copy, with its Content-Encoding, to a client that
+accepts it; every answer for such a file says it varies with
+Accept-Encoding."""
 import argparse
+import email.utils
 import functools
 import http.server
 import os
@@ -29,6 +35,33 @@ TYPES = {
 
 
 IDLE_SECONDS = 10  # a client silent this long is dropped
+
+# The compressed copies looked for beside a file, best first: (coding, suffix).
+ENCODINGS = (("br", ".br"), ("gzip", ".gz"))
+
+
+def accepted_codings(header):
+    """The content codings an Accept-Encoding header accepts (q above 0);
+    "*" stands for any not named."""
+    named, star = {}, False
+    for part in (header or "").split(","):
+        fields = part.strip().split(";")
+        coding = fields[0].strip().lower()
+        if not coding:
+            continue
+        q = 1.0
+        for param in fields[1:]:
+            key, _, value = param.strip().partition("=")
+            if key.strip().lower() == "q":
+                try:
+                    q = float(value)
+                except ValueError:
+                    q = 0.0
+        if coding == "*":
+            star = q > 0
+        else:
+            named[coding] = q > 0
+    return {coding for coding, _ in ENCODINGS if named.get(coding, star)}
 
 
 def has_control_characters(text):
@@ -55,23 +88,79 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         # The file the path names, when it lies inside the page folder once
         # every link is resolved; else a name that is never there.
         local = super().translate_path(path)
-        root = os.path.realpath(self.directory)
-        real = os.path.realpath(local)
-        if real != root and not real.startswith(root + os.sep):
-            return os.path.join(root, "\0outside")  # os.stat refuses it: 404
+        if not self.inside(local):
+            return os.path.join(os.path.realpath(self.directory), "\0outside")  # os.stat refuses it: 404
         return local
 
+    def inside(self, path):
+        root = os.path.realpath(self.directory)
+        real = os.path.realpath(path)
+        return real == root or real.startswith(root + os.sep)
+
+    def file_named(self):
+        """The regular file the request names (a folder's index.html for a
+        path ending in /), or None."""
+        path = self.translate_path(self.path)
+        if os.path.isdir(path):
+            if not urllib.parse.urlsplit(self.path).path.endswith("/"):
+                return None  # the base handler sends the redirect
+            path = os.path.join(path, "index.html")
+        return path if os.path.isfile(path) else None
+
     def send_head(self):
+        self.varies = False
         try:
+            path = self.file_named()
+            if path:
+                copies = [(coding, path + suffix) for coding, suffix in ENCODINGS
+                          if os.path.isfile(path + suffix) and self.inside(path + suffix)]
+                self.varies = bool(copies)
+                wanted = accepted_codings(self.headers.get("Accept-Encoding"))
+                for coding, copy in copies:
+                    if coding in wanted:
+                        return self.send_copy(path, copy, coding)
             return super().send_head()
         except ValueError:  # a name the file system refuses
             self.send_error(404, "File not found")
             return None
 
+    def send_copy(self, path, copy, coding):
+        """Sends the compressed copy of path, typed as path."""
+        try:
+            f = open(copy, "rb")
+        except OSError:
+            self.send_error(404, "File not found")
+            return None
+        try:
+            fs = os.fstat(f.fileno())
+            since = self.headers.get("If-Modified-Since")
+            if since and not self.headers.get("If-None-Match"):
+                try:
+                    when = email.utils.parsedate_to_datetime(since)
+                    if when.tzinfo is not None and int(fs.st_mtime) <= when.timestamp():
+                        self.send_response(304)
+                        self.end_headers()
+                        f.close()
+                        return None
+                except (TypeError, ValueError, OverflowError, IndexError):
+                    pass
+            self.send_response(200)
+            self.send_header("Content-Type", self.guess_type(path))
+            self.send_header("Content-Encoding", coding)
+            self.send_header("Content-Length", str(fs.st_size))
+            self.send_header("Last-Modified", self.date_time_string(fs.st_mtime))
+            self.end_headers()
+            return f
+        except BaseException:
+            f.close()
+            raise
+
     def end_headers(self):
         # The offline cache decides what is kept; the browser asks each time.
         self.send_header("Cache-Control", "no-cache")
         self.send_header("X-Content-Type-Options", "nosniff")
+        if getattr(self, "varies", False):
+            self.send_header("Vary", "Accept-Encoding")
         super().end_headers()
 
     def list_directory(self, path):

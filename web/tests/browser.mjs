@@ -12,16 +12,31 @@ export const pageDir = process.env.FIVEKEYS_PAGE_DIR || join(root, 'build/web/pa
 export const viewport = { width: 960, height: 540 };
 
 // Starts the page's own server on a free port; resolves to the address it
-// prints and the process, to be stopped with kill().
-export function startServer() {
+// prints and the process, to be stopped with kill(). With { log: true } every
+// request it answers is kept in `requests`, as { method, path, status }.
+export function startServer({ log = false, dir = pageDir } = {}) {
   return new Promise((resolveStart, reject) => {
-    const server = spawn('python3', [join(root, 'web/serve.py'), '--port', '0', '--quiet', '--dir', pageDir],
-      { stdio: ['ignore', 'pipe', 'inherit'] });
+    const args = [join(root, 'web/serve.py'), '--port', '0', '--dir', dir];
+    if (!log) args.push('--quiet');
+    const server = spawn('python3', args, { stdio: ['ignore', 'pipe', log ? 'pipe' : 'inherit'] });
+    const requests = [];
+    if (log) {
+      let partial = '';
+      server.stderr.on('data', (chunk) => {
+        const lines = (partial + chunk).split('\n');
+        partial = lines.pop();
+        for (const line of lines) {
+          const found = line.match(/"(GET|HEAD|POST) (\S+) HTTP\/[\d.]+" (\d+)/);
+          if (found) requests.push({ method: found[1], path: found[2], status: Number(found[3]) });
+          else if (line.trim()) process.stderr.write(line + '\n');
+        }
+      });
+    }
     let said = '';
     server.stdout.on('data', (chunk) => {
       said += chunk;
       const found = said.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
-      if (found) resolveStart({ base: found[0], server });
+      if (found) resolveStart({ base: found[0], server, requests });
     });
     server.on('exit', (code) => reject(new Error(`the server stopped (${code}): ${said}`)));
   });

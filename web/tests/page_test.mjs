@@ -6,10 +6,14 @@
 //   node --test web/tests/page_test.mjs       (after the web build)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { createHash, randomUUID } from 'node:crypto';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  Fingers, frames, launchBrowser, openGame as open, root, startServer, viewport, waitForFirstFrame, waitForScene,
+  Fingers, frames, launchBrowser, openGame as open, pageDir, root, startServer, viewport, waitForFirstFrame,
+  waitForScene,
 } from './browser.mjs';
 
 const screens = join(root, 'build/web-screens');
@@ -90,8 +94,23 @@ async function tap(page, fingers, name) {
   await frames(page, 1);
 }
 
+// The offline cache's name and list of files, as the build wrote them into the worker.
+function workerOf(dir = pageDir) {
+  const text = readFileSync(join(dir, 'sw.js'), 'utf8');
+  return { cache: text.match(/var CACHE = '([^']+)'/)[1], files: JSON.parse(text.match(/var FILES = (\[.*\]);/)[1]) };
+}
+
+const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+
 test('the page loads and draws the first scene, with nothing written as an error', async () => {
   const context = await phone();
+  // The largest paint the browser records while the page loads.
+  await context.addInitScript(() => {
+    window.paints = [];
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.paints.push({ size: e.size, element: e.element ? e.element.className : null });
+    }).observe({ type: 'largest-contentful-paint', buffered: true });
+  });
   const page = await openGame(context, '');
   await waitForScene(page, 'opening');
   await frames(page, 30);
@@ -106,8 +125,103 @@ test('the page loads and draws the first scene, with nothing written as an error
   assert.deepEqual(size, [viewport.width * 2, viewport.height * 2, viewport.width, viewport.height]);
   assert.equal(await page.locator('#loading').count(), 0, 'the loading screen is gone');
   assert.equal(await page.evaluate(() => document.querySelector('link[rel=manifest]').href.endsWith('manifest.webmanifest')), true);
+  // The loading screen's title was painted, and the browser counted it as content.
+  const paints = await page.evaluate(() => window.paints);
+  assert.ok(paints.some((p) => p.element === 'title' && p.size > 0), `no largest paint of the title: ${JSON.stringify(paints)}`);
   assert.deepEqual(page.problems, []);
   await context.close();
+});
+
+test('a first visit fetches each file once, compressed, and keeps every one; a second fetches none', async () => {
+  // A server of its own, which tells every request it answers.
+  const own = await startServer({ log: true });
+  const context = await phone();
+  const encodings = new Map();
+  context.on('response', async (r) => {
+    const path = new URL(r.url()).pathname;
+    if (!r.fromServiceWorker()) encodings.set(path, (await r.allHeaders())['content-encoding'] || null);
+  });
+  try {
+    const page = await open(context, own.base, '');
+    await page.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 30000 });
+    const { cache, files } = workerOf();
+    // Every file of the list in the cache, with the bytes of the build's file.
+    const kept = await page.evaluate(async ({ cache, files }) => {
+      const c = await caches.open(cache);
+      const out = {};
+      for (const f of files) {
+        const hit = await c.match(f);
+        if (!hit) continue;
+        const digest = await crypto.subtle.digest('SHA-256', await hit.arrayBuffer());
+        out[f] = [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('');
+      }
+      return out;
+    }, { cache, files });
+    for (const f of files) {
+      const onDisk = readFileSync(join(pageDir, f === './' ? 'index.html' : f));
+      assert.equal(kept[f], sha256(onDisk), `the cache's ${f} is not the build's`);
+    }
+    const asked = new Map();
+    const answered = new Map();
+    for (const r of own.requests) {
+      asked.set(r.path, (asked.get(r.path) || 0) + 1);
+      if (r.status === 200) answered.set(r.path, (answered.get(r.path) || 0) + 1);
+    }
+    const log = JSON.stringify(own.requests);
+    // What the page fetches itself, once; nothing sent twice; nothing else.
+    for (const path of ['/', '/loader.js', '/fivekeys.js', '/fivekeys.wasm', '/fivekeys.data', '/sw.js']) {
+      assert.equal(asked.get(path), 1, `${path} asked ${asked.get(path) || 0} times: ${log}`);
+    }
+    for (const [path, n] of answered) assert.equal(n, 1, `${path} sent ${n} times: ${log}`);
+    const listed = new Set(['/', '/sw.js', ...files.map((f) => '/' + f.replace(/^\.\//, ''))]);
+    for (const path of asked.keys()) assert.ok(listed.has(path), `${path} is not a file of the page: ${log}`);
+    // The big ones came compressed.
+    for (const path of ['/', '/loader.js', '/fivekeys.js', '/fivekeys.wasm', '/fivekeys.data']) {
+      assert.ok(['br', 'gzip'].includes(encodings.get(path)), `${path} came as ${encodings.get(path)}`);
+    }
+
+    // A second visit: everything from the cache.
+    own.requests.length = 0;
+    await page.reload();
+    await waitForFirstFrame(page);
+    await frames(page, 10);
+    const again = own.requests.filter((r) => r.path !== '/sw.js');
+    assert.deepEqual(again, [], 'the second visit fetched files');
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await context.close();
+    own.server.kill();
+  }
+});
+
+test('a rebuild with the same files keeps the cache\'s name and the game\'s script; a changed file changes it', () => {
+  // The data packager gives every link a new random package id: a rebuild is
+  // the build's folder with another id written in, assembled again.
+  const work = mkdtempSync(join(tmpdir(), 'fivekeys-rebuild-'));
+  try {
+    cpSync(pageDir, work, { recursive: true });
+    const assemble = () => execFileSync('node', [join(root, 'web/assemble.mjs'), join(root, 'web/page'), work]);
+    const script = join(work, 'fivekeys.js');
+    const relink = () => writeFileSync(script, readFileSync(script, 'utf8')
+      .replace(/("package_uuid"\s*:\s*")[^"]*(")/, `$1${randomUUID()}$2`));
+    const before = workerOf(pageDir).cache;
+    relink();
+    assert.notEqual(sha256(readFileSync(script)), sha256(readFileSync(join(pageDir, 'fivekeys.js'))), 'the id was not changed');
+    assemble();
+    assert.equal(sha256(readFileSync(script)), sha256(readFileSync(join(pageDir, 'fivekeys.js'))));
+    assert.equal(workerOf(work).cache, before);
+    // The compressed copies follow the file.
+    const data = join(work, 'fivekeys.data');
+    const bytes = readFileSync(data);
+    bytes[bytes.length - 1] ^= 1;
+    writeFileSync(data, bytes);
+    relink();
+    assemble();
+    assert.notEqual(workerOf(work).cache, before);
+    assert.equal(sha256(execFileSync('gzip', ['-dc', data + '.gz'])), sha256(bytes));
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
 });
 
 test('taps on Play, Chapter One and Level 1 reach the farmhouse, where two fingers walk and look at once', async () => {
