@@ -28,6 +28,7 @@
 #include "platform/render/assets/content_check.hpp"
 #include "platform/render/renderer.hpp"
 #include "app/save_notice.hpp"
+#include "platform/kits/screen_taps.hpp"
 #include "platform/services/address_opener.hpp"
 #include "platform/web/page.hpp"
 #include "state/keys.hpp"
@@ -197,6 +198,7 @@ struct Page {
         for (std::size_t i = skip; i < captions.size(); ++i) lines[count++] = {captions[i].text, captions[i].alpha};
         renderer->setCaptions({lines.data(), count});
         renderer->setNotice(fk::saveNoticeLine(game->engine, !fk::WebPage::storageKept()));
+        renderer->setUprightWords(game->engine.localization().text(fk::turnThePhoneText));
     }
 
     void draw() {

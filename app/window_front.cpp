@@ -6,6 +6,7 @@
 
 #include "app/runner.hpp"
 #include "app/save_notice.hpp"
+#include "platform/kits/screen_taps.hpp"
 #include "platform/audio/audio_system.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/render/gl.hpp"
@@ -45,6 +46,7 @@ void WindowFront::show(Engine& engine) {
         renderer_->measureFrame(std::chrono::duration<double, std::milli>(now - lastShown_).count());
     lastShown_ = now;
     renderer_->setNotice(saveNoticeLine(engine));
+    renderer_->setUprightWords(engine.localization().text(turnThePhoneText));
     renderer_->draw(engine, window_->width(), window_->height());
     window_->present();
 }
@@ -53,6 +55,7 @@ bool WindowFront::screenshot(Engine& engine, const std::string& name, std::strin
     const int w = window_->width(), h = window_->height();
     followQuality(*renderer_, engine, quality_, false);
     renderer_->setNotice(saveNoticeLine(engine));
+    renderer_->setUprightWords(engine.localization().text(turnThePhoneText));
     renderer_->draw(engine, w, h);
     picture_.width = w;
     picture_.height = h;

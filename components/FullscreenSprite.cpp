@@ -6,7 +6,14 @@
 
 namespace fk {
 
-void FullscreenSprite::awake() {
+void FullscreenSprite::awake() { fill(); }
+
+void FullscreenSprite::update() {
+    if (scaledForWidth_ == 0) return;  // a fault of the content, reported once
+    if (engine().screenWidth() != scaledForWidth_ || engine().screenHeight() != scaledForHeight_) fill();
+}
+
+void FullscreenSprite::fill() {
     auto* renderer = gameObject().getComponent<SpriteRenderer>();
     if (!renderer) return;
     // A fault of the content leaves the object as it was made.
@@ -21,6 +28,8 @@ void FullscreenSprite::awake() {
         return;
     }
 
+    scaledForWidth_ = engine().screenWidth();
+    scaledForHeight_ = engine().screenHeight();
     gameObject().setLocalScale({1, 1, 1});
     const float w = sprite.width;
     const float h = sprite.height;

@@ -167,8 +167,9 @@ void Window::mouseDown(Engine& engine, Input& input, float x, float y) {
     downX_ = x;
     downY_ = y;
     if (captured_) return;
+    const CanvasLayout layout = CanvasLayout::forScene(engine, static_cast<float>(width_), static_cast<float>(height_));
+    if (layout.upright()) return;  // only the word to turn the screen shows
     input.press(touch::pointer);
-    const CanvasLayout layout{static_cast<float>(width_), static_cast<float>(height_)};
     const TapTarget target = tapAt(engine, x, y, layout);
     if (target.button) {
         pressedButton_ = target.button->ref<Button>();
@@ -198,7 +199,7 @@ void Window::mouseUp(Engine& engine, Input& input, float x, float y) {
     input.release(touch::pointer);
     if (Button* button = pressedButton_.get()) {
         // A press counts where it is let go over the same button, as a finger's does.
-        const TapTarget target = tapAt(engine, x, y, CanvasLayout{static_cast<float>(width_), static_cast<float>(height_)});
+        const TapTarget target = tapAt(engine, x, y, CanvasLayout::forScene(engine, static_cast<float>(width_), static_cast<float>(height_)));
         pressedButton_.reset();
         if (target.button == button) button->click();
         return;

@@ -19,7 +19,7 @@ Fingers::Finger* Fingers::find(int64_t id) {
 void Fingers::fromBottom(float& y) const { y = static_cast<float>(engine_.screenHeight()) - y; }
 
 CanvasLayout Fingers::layout() const {
-    return {static_cast<float>(engine_.screenWidth()), static_cast<float>(engine_.screenHeight())};
+    return CanvasLayout::forScene(engine_, static_cast<float>(engine_.screenWidth()), static_cast<float>(engine_.screenHeight()));
 }
 
 bool Fingers::othersHold(const std::string& control, int64_t except) const {
@@ -32,6 +32,7 @@ void Fingers::down(int64_t id, float x, float y) {
     if (find(id)) cancel(id);  // a lost lift: the finger starts again
     if (!engine_.hasScene()) return;
     fromBottom(y);
+    if (layout().upright()) return;  // only the word to turn the phone shows
     Input& input = engine_.input();
     const TapTarget target = tapAt(engine_, x, y, layout());
     Finger finger{id, Kind::Pointer, {}, std::string(touch::pointer), x, y};

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/engine/scene.hpp"
 #include "platform/kits/touch_controls.hpp"
 
 namespace fk {
@@ -32,6 +34,7 @@ bool onShownCanvas(const GameObject& object) {
 }
 
 float CanvasLayout::scale() const {
+    if (fitted > 0) return fitted;
     return std::sqrt((width / 1920.0f) * (height / 1080.0f));
 }
 
@@ -59,12 +62,77 @@ void placeAxis(float lo, float hi, float reference, float screen, float scale, f
 }  // namespace
 
 Rect CanvasLayout::place(const Rect& rect) const {
-    if (width == 1920 && height == 1080) return rect;
+    if (width == 1920 && height == 1080 && fitted <= 0) return rect;
     const float s = scale();
     Rect out{};
     placeAxis(rect.x0, rect.x1, 1920, width, s, out.x0, out.x1);
     placeAxis(rect.y0, rect.y1, 1080, height, s, out.y0, out.y1);
     return out;
+}
+
+namespace {
+
+// What forScene found for the scene last asked about, so that a frame's
+// drawing and every finger reuse it.
+struct FittedLayout {
+    const Scene* scene = nullptr;
+    std::string name;
+    float width = 0, height = 0, fitted = 0;
+};
+
+bool pressable(GameObject& object) {
+    if (object.getComponent<Button>() || object.getComponent<TouchJoystick>()) return true;
+    TouchButton* touch = object.getComponent<TouchButton>();
+    return touch && !componentCast<TouchLookArea>(touch);
+}
+
+bool overlap(const Rect& a, const Rect& b) {
+    constexpr float slack = 0.01f;  // edges that meet do not overlap
+    return a.x0 < b.x1 - slack && b.x0 < a.x1 - slack && a.y0 < b.y1 - slack && b.y0 < a.y1 - slack;
+}
+
+// The lowest scale at which no two of the buttons' design rectangles that
+// stand apart overlap on the screen, or the natural one when none do there.
+float fitButtons(const std::vector<Rect>& buttons, float width, float height) {
+    std::vector<std::pair<std::size_t, std::size_t>> apart;
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        for (std::size_t j = i + 1; j < buttons.size(); ++j)
+            if (!overlap(buttons[i], buttons[j])) apart.emplace_back(i, j);
+    const float natural = CanvasLayout{width, height}.scale();
+    // At this scale a rectangle inside the design never leaves the screen
+    // and gaps only grow, so what stands apart stays apart.
+    const float floor = std::min(width / 1920.0f, height / 1080.0f);
+    const auto collide = [&](float s) {
+        const CanvasLayout at{width, height, s};
+        for (auto [i, j] : apart)
+            if (overlap(at.place(buttons[i]), at.place(buttons[j]))) return true;
+        return false;
+    };
+    float s = natural;
+    while (s > floor && collide(s)) s = std::max(floor, s * 0.98f);
+    return s;
+}
+
+}  // namespace
+
+CanvasLayout CanvasLayout::forScene(Engine& engine, float width, float height) {
+    CanvasLayout layout{width, height};
+    if (!engine.hasScene() || layout.upright() || !(width > 0) || !(height > 0)) return layout;
+    FittedLayout& memo = engine.runState<FittedLayout>();
+    const Scene& scene = engine.scene();
+    if (memo.scene != &scene || memo.name != scene.name() || memo.width != width || memo.height != height) {
+        // Every button of the scene, shown now or not: a panel opened later
+        // finds the layout as it was, and nothing jumps when it opens.
+        std::vector<Rect> buttons;
+        for (const auto& object : scene.objects()) {
+            if (object->destroyed() || !pressable(*object)) continue;
+            if (auto r = rectOf(*object)) buttons.push_back(*r);
+        }
+        const float fitted = fitButtons(buttons, width, height);
+        memo = {&scene, scene.name(), width, height, fitted < layout.scale() ? fitted : 0};
+    }
+    layout.fitted = memo.fitted;
+    return layout;
 }
 
 namespace {
@@ -126,6 +194,7 @@ void topGraphicIn(GameObject& object, float x, float y, const CanvasLayout& layo
 }  // namespace
 
 TapTarget tapAt(Engine& engine, float x, float y, const CanvasLayout& layout) {
+    if (layout.upright()) return {};
     std::vector<GameObject*> canvases;
     for (const auto& object : engine.scene().objects())
         if (!object->parent()) collectCanvases(*object, canvases);

@@ -35,13 +35,30 @@ bool onShownCanvas(const GameObject& object);
 // the screen, an element as wide or as high as the layout spans the screen
 // that way, and an element pushed over an edge is moved back inside. At
 // 1920 by 1080 it changes nothing. The window draws and hit-tests with it.
+//
+// Away from 16:9 the centres draw together along one side faster than the
+// sizes shrink, so buttons that stand side by side in the design would run
+// into each other. The layout of a scene (forScene) therefore lowers the
+// scale as far as it must for no two buttons of the scene that stand apart in
+// the design to touch on the screen, and never below the smaller of the two
+// ratios, at which the whole design fits and nothing that stands apart can
+// touch. A screen higher than wide is upright: the layout is not used there,
+// the player is asked to turn the phone.
 struct CanvasLayout {
     float width = 1920;   // the screen, in pixels
     float height = 1080;
+    float fitted = 0;     // the scale, when a scene's buttons lowered it; 0: width and height halfway
     float scale() const;
+    bool upright() const { return height > width; }
     // Where a layout rectangle shows on the screen, in pixels from the bottom left.
     Rect place(const Rect& rect) const;
+    // The layout the window and the page draw the current scene with.
+    static CanvasLayout forScene(Engine& engine, float width, float height);
 };
+
+// The words over a dimmed view while the screen is upright, in the chosen
+// language (the English is the key of the language files).
+inline constexpr const char* turnThePhoneText = "Turn your phone on its side to play.";
 
 // Moves a UI element, with everything it carries, so that it shows with its
 // centre at (x, y), in pixels from the bottom left of a screen of the given
@@ -52,7 +69,8 @@ void placeOverScreenPoint(GameObject& element, float x, float y, float screenWid
 // What a finger at (x, y) lands on: the topmost picture or text drawn there
 // (or touch control: the look area is an area without a picture), and the
 // first enabled button, touch control or joystick from it upwards, which takes
-// the touch. A button drawn under a panel is not reached.
+// the touch. A button drawn under a panel is not reached, nor anything on an
+// upright screen (nothing is drawn there but the word to turn the phone).
 struct TapTarget {
     GameObject* graphic = nullptr;
     Button* button = nullptr;

@@ -261,6 +261,8 @@ struct Renderer::Impl {
     TextLayout captionLayout;
     std::string notice;
     TextLayout noticeLayout;
+    TextLayout turnLayout;
+    std::string uprightWords = turnThePhoneText;
     Rect noticeBox{0, 0, 0, 0};
     std::vector<Rect> taken;  // what the interface shows this frame, for the notice to keep clear of
 
@@ -300,6 +302,7 @@ struct Renderer::Impl {
     void clearAtlas();
     void buildInterface(Engine& engine, int width, int height);
     void drawNotice(Engine& engine, const CanvasLayout& layout, int width, int height);
+    void drawTurnThePhone(Engine& engine, const CanvasLayout& layout, int width, int height);
 
     void gather(Engine& engine, Camera& camera, float aspect);
     template <class Chosen> void batchDraws(std::vector<Batch>& into, Chosen chosen);
@@ -1662,7 +1665,13 @@ void Renderer::Impl::uiNode(Engine& engine, GameObject& object, const CanvasLayo
 // The interface of a frame as vertices: every shown canvas, the captions.
 void Renderer::Impl::buildInterface(Engine& engine, int width, int height) {
     ui.clear();
-    const CanvasLayout layout{static_cast<float>(width), static_cast<float>(height)};
+    const CanvasLayout layout = CanvasLayout::forScene(engine, static_cast<float>(width), static_cast<float>(height));
+    taken.clear();
+    if (layout.upright()) {
+        drawTurnThePhone(engine, layout, width, height);
+        drawNotice(engine, layout, width, height);
+        return;
+    }
     canvases.clear();
     // The outermost shown canvases, in hierarchy order, then by sort order
     // (an insertion sort keeps equal ones in order and allocates nothing).
@@ -1710,6 +1719,37 @@ void Renderer::Impl::buildInterface(Engine& engine, int width, int height) {
     for (GameObject* canvas : canvases) uiNode(engine, *canvas, layout, false, true);
     if (!panelOver) drawCaptions();
     drawNotice(engine, layout, width, height);
+}
+
+// On a screen higher than wide no layout of the game's works: the view is
+// dimmed and the player asked to turn the phone, in their language, with a
+// phone drawn on its side.
+void Renderer::Impl::drawTurnThePhone(Engine&, const CanvasLayout& layout, int width, int height) {
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    uiQuad({0, 0, w, h}, whiteSlot, Color{0.01f, 0.01f, 0.015f, 0.82f}, 0, 0);
+    // The phone on its side: a light rim round a dark glass, the speaker at
+    // one end; over it an arrow to the right, the way to turn it.
+    const float unit = std::min(w, h) / 720.0f;
+    const float pw = 300 * unit, ph = 150 * unit, cx = w / 2, cy = h * 0.58f;
+    const Color rim{0.85f, 0.78f, 0.62f, 1}, glass{0.12f, 0.11f, 0.1f, 1};
+    uiQuad({cx - pw / 2, cy - ph / 2, cx + pw / 2, cy + ph / 2}, whiteSlot, rim, 0, 0);
+    const float side = 26 * unit, edge = 9 * unit;
+    uiQuad({cx - pw / 2 + side, cy - ph / 2 + edge, cx + pw / 2 - side, cy + ph / 2 - edge}, whiteSlot, glass, 0, 0);
+    uiQuad({cx + pw / 2 - side * 0.62f, cy - 22 * unit, cx + pw / 2 - side * 0.38f, cy + 22 * unit}, whiteSlot, glass, 0, 0);
+    const float ay = cy + ph / 2 + 48 * unit, aw = 190 * unit, t = 8 * unit, head = 30 * unit;
+    uiQuad({cx - aw / 2, ay - t / 2, cx + aw / 2 - head * 0.5f, ay + t / 2}, whiteSlot, rim, 0, 0);
+    const int strips = 24;
+    for (int i = 0; i < strips; ++i) {
+        const float x1 = cx + aw / 2 - head * i / strips, x0 = x1 - head / strips - 0.5f;
+        const float half = head * 0.7f * (i + 1) / strips;
+        uiQuad({x0, ay - half, x1, ay + half}, whiteSlot, rim, 0, 0);
+    }
+    if (!font) return;
+    const float scale = layout.scale();
+    const float boxWidth = w * 0.84f;
+    font->layout(uprightWords, 52 * scale, boxWidth, TextAlign::Center, turnLayout);
+    const float top = cy - ph / 2 - 60 * unit;
+    uiLayout(turnLayout, w / 2 - boxWidth / 2, top, 1, Color{0.96f, 0.9f, 0.78f, 1}, 0);
 }
 
 // The notice goes in the first band, from the top down, that no shown
@@ -1862,6 +1902,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
 const std::vector<std::string>& Renderer::reports() const { return impl_->reportLines; }
 
 void Renderer::setNotice(std::string_view text) { impl_->notice.assign(text); }
+void Renderer::setUprightWords(std::string_view text) { impl_->uprightWords.assign(text); }
 
 std::array<float, 4> Renderer::noticeBox() const {
     const Rect& r = impl_->noticeBox;

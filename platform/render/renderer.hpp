@@ -70,6 +70,10 @@ public:
     // everything, in a band of the screen where it covers no picture, text
     // or button; kept until set again, empty to take it away.
     void setNotice(std::string_view text);
+    // The words asking to turn the phone, in the player's language: drawn
+    // over the dimmed view instead of the interface while the screen is
+    // higher than wide (see CanvasLayout).
+    void setUprightWords(std::string_view text);
     // Where the last frame drew the notice, in pixels from the bottom left
     // (x0, y0, x1, y1); all 0 when none was drawn.
     std::array<float, 4> noticeBox() const;

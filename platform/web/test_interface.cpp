@@ -43,7 +43,7 @@ EMSCRIPTEN_KEEPALIVE const char* fk_web_state() {
     // Each lit button with where it shows, in the page's pixels from the top left.
     nlohmann::json lit = nlohmann::json::array();
     const float h = static_cast<float>(e->screenHeight());
-    const fk::CanvasLayout layout{static_cast<float>(e->screenWidth()), h};
+    const fk::CanvasLayout layout = fk::CanvasLayout::forScene(*e, static_cast<float>(e->screenWidth()), h);
     for (fk::GameObject* o : fk::litButtons(*e)) {
         nlohmann::json button{{"name", o->name()}, {"rect", nullptr}};
         if (const auto r = fk::rectOf(*o)) {

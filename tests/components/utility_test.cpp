@@ -77,10 +77,20 @@ TEST(FullscreenSprite, FillsTheMainCamerasViewOnEveryScreenShape) {
         EXPECT_NEAR(scale.x, c.scale.x, 1e-5);
         EXPECT_FLOAT_EQ(scale.y, 5);
         EXPECT_EQ(scale.z, 0);
-        // Once only: the screen turning later changes nothing.
+        // The screen turning later (a window resized, a phone turned): the
+        // next frame fills the new shape, and the scale stays put after it.
         game->setScreenSize(c.height, c.width);
+        game->stepFrames(1);
+        const Vec3 turned = game.object("Backdrop").localScale();
+        EXPECT_NEAR(turned.x, 10.0f / c.width * c.height / 4, 1e-5);
+        EXPECT_FLOAT_EQ(turned.y, 5);
+        EXPECT_EQ(turned.z, 0);
         game->stepFrames(2);
-        EXPECT_EQ(game.object("Backdrop").localScale(), scale);
+        EXPECT_EQ(game.object("Backdrop").localScale(), turned);
+        // Nothing else moves it back while the screen keeps its shape.
+        game.object("Backdrop").setLocalScale({1, 1, 1});
+        game->stepFrames(1);
+        EXPECT_EQ(game.object("Backdrop").localScale(), (Vec3{1, 1, 1}));
     }
     EXPECT_NEAR(10.0f / 1080 * 1920 / 4, 4.444f, 1e-3);
 }

@@ -70,6 +70,23 @@ double difference(const render::Image& a, const render::Image& b, Rect r) {
     return n > 0 ? sum / n : 0;
 }
 
+// How much the luminance varies over a region: a painted picture's grain and
+// light against a bare screen's one flat colour.
+double spread(const render::Image& image, Rect r) {
+    double sum = 0, squares = 0, n = 0;
+    for (int y = std::max(0, static_cast<int>(r.y0)); y < std::min(image.height, static_cast<int>(r.y1)); ++y)
+        for (int x = std::max(0, static_cast<int>(r.x0)); x < std::min(image.width, static_cast<int>(r.x1)); ++x) {
+            const uint8_t* p = &image.rgba[(static_cast<std::size_t>(image.height - 1 - y) * image.width + x) * 4];
+            const double l = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            sum += l;
+            squares += l * l;
+            ++n;
+        }
+    if (n == 0) return 0;
+    const double mean = sum / n;
+    return std::sqrt(std::max(0.0, squares / n - mean * mean));
+}
+
 Rect around(float x, float y, float half) { return {x - half, y - half, x + half, y + half}; }
 
 class Screens : public ::testing::Test {
@@ -131,8 +148,16 @@ protected:
         EXPECT_TRUE(r.has_value()) << name;
         return layout().place(r.value_or(Rect{0, 0, 0, 0}));
     }
+    // The window takes a new shape, and the game sees it from the next frame on.
+    void resize(int w, int h) {
+        front_->window().resize(w, h);
+        ASSERT_EQ(front_->window().width(), w);
+        engine_->setScreenSize(w, h);
+        ASSERT_TRUE(runner_->runLine("frames 1", 0));
+    }
     CanvasLayout layout() const {
-        return {static_cast<float>(front_->window().width()), static_cast<float>(front_->window().height())};
+        return CanvasLayout::forScene(*engine_, static_cast<float>(front_->window().width()),
+                                      static_cast<float>(front_->window().height()));
     }
     // Where a point of the world shows in the picture.
     Vec3 onScreen(Vec3 world) {
@@ -1002,9 +1027,8 @@ TEST_F(Screens, CaptionsShowOverACutscenesBars) {
 
 TEST_F(Screens, ResizedWindowKeepsEveryButtonInside) {
     play("main_menu");
-    for (auto [w, h] : {std::pair{800, 600}, std::pair{1600, 600}, std::pair{720, 1280}}) {
-        front_->window().resize(w, h);
-        ASSERT_EQ(front_->window().width(), w);
+    for (auto [w, h] : {std::pair{800, 600}, std::pair{1600, 600}, std::pair{2560, 1080}}) {
+        resize(w, h);
         const render::Image picture = shot("main_menu_" + std::to_string(w) + "x" + std::to_string(h));
         int buttons = 0;
         engine_->scene().forEachEnabled<Button>([&](Button& b) {
@@ -1028,6 +1052,68 @@ TEST_F(Screens, ResizedWindowKeepsEveryButtonInside) {
         ASSERT_NE(tap.button, nullptr);
         EXPECT_EQ(tap.button->gameObject().name(), "Play");
     }
+}
+
+// Away from 16:9 the menu keeps its buttons apart and its backdrop fills the
+// screen; on a screen higher than wide the view is dimmed and the player is
+// asked, in their language, to turn the phone.
+TEST_F(Screens, EveryScreenShapeKeepsButtonsApartAndAnUprightOneAsksToTurnThePhone) {
+    play("main_menu");
+    ASSERT_TRUE(runner_->runLine("tap Language", 1));
+    ASSERT_TRUE(runner_->runLine("frames 1", 2));
+    for (auto [w, h] : {std::pair{800, 600}, std::pair{2560, 1080}}) {
+        resize(w, h);
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        const render::Image picture = shot("shape_language_" + size);
+        // Side by side, the language buttons are drawn apart: the gap between
+        // two of them shows the panel, not a button.
+        const Rect english = placed("English"), portuguese = placed("Portuguese (Brazil)");
+        ASSERT_LT(english.x1, portuguese.x0) << size << ": English and Portuguese run into each other";
+        const Rect gap{english.x1 + 1, english.y0 + 4, portuguese.x0 - 1, english.y1 - 4};
+        const Region between = measure(picture, gap), button = measure(picture, english);
+        EXPECT_GT(std::abs(between.mean - button.mean), 6) << size << ": no gap shows between the buttons";
+    }
+    ASSERT_TRUE(runner_->runLine("tap English", 4)) << runner_->error();
+    ASSERT_TRUE(runner_->runLine("expect active \"LanguagePanel\" false", 4)) << runner_->error();
+    for (auto [w, h] : {std::pair{800, 600}, std::pair{2560, 1080}}) {
+        resize(w, h);
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        const render::Image picture = shot("shape_main_" + size);
+        // The backdrop reaches both edges: the outer strips show the painting's
+        // grain and shading, not the bare screen's one flat colour.
+        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        const double leftEdge = spread(picture, {0, fh * 0.3f, fw * 0.015f, fh * 0.95f});
+        const double rightEdge = spread(picture, {fw * 0.985f, fh * 0.3f, fw, fh * 0.95f});
+        EXPECT_GT(rightEdge, 0.8) << size << ": the right of the screen is bare";
+        EXPECT_GT(leftEdge, 0.8) << size << ": the left of the screen is bare";
+
+        const Rect drive = placed("Drive"), controls = placed("Controls");
+        EXPECT_LE(drive.x1, controls.x0) << "DRIVE and CONTROLS touch at " << w << "x" << h;
+    }
+
+    // Upright: the interface gives way to the word to turn the phone.
+    resize(720, 1280);
+    const render::Image english = shot("shape_upright_en");
+    ASSERT_TRUE(engine_->localization().setCurrentLanguage("ru"));
+    const render::Image russian = shot("shape_upright_ru");
+    ASSERT_TRUE(engine_->localization().setCurrentLanguage("en"));
+    const Rect all{0, 0, 720, 1280};
+    const Rect words{40, 1280 * 0.25f, 680, 1280 * 0.5f};
+    // Dim all over, light words in the middle: no button shows where the
+    // landscape layout would put Play.
+    const Rect play = CanvasLayout{720, 1280}.place(*rectOf(*engine_->find("Play")));
+    for (const char* name : {"Exit", "Settings", "Monster"}) {
+        const Rect r = CanvasLayout{720, 1280}.place(*rectOf(*engine_->find(name)));
+        EXPECT_LT(measure(english, r).mean, 30) << name << " still shows upright";
+    }
+    EXPECT_GT(measure(english, words).bright, 0.01) << "no words to turn the phone";
+    EXPECT_LT(measure(english, all).mean, 40) << "the view is not dimmed";
+    // In the chosen language: the Russian words are other letters.
+    EXPECT_GT(difference(english, russian, words), 1.5) << "the words stay English in Russian";
+    EXPECT_LT(difference(english, russian, {0, 0, 720, 1280 * 0.2f}), 0.5);
+    const TapTarget tap = tapAt(*engine_, play.centreX(), play.centreY(), layout());
+    EXPECT_EQ(tap.button, nullptr) << "Play takes a tap while upright";
+    resize(1280, 720);
 }
 
 // Progress not being kept is said on the screen, in the player's language,
