@@ -379,6 +379,10 @@ Sequence raycastscript::delay1() {
         if (auto* camera = player->getComponent<Camera>()) camera->enabled = false;
     if (GameObject* box = engine().find(treasureBoxName)) box->setActive(false);
     if (GameObject* boy = engine().find("Boy")) boy->setActive(false);
+    // The chapter is won: its monster goes as the house does, or it would
+    // walk into the view the chapter ends on and catch a player who has
+    // already won (the failed panel over the finished chapter).
+    if (GameObject* enemy = engine().find(enemyName)) enemy->setActive(false);
     co_await wait(5.5f);
     showPanel(true);
     engine().prefs().setInt(keys::pause, 1);

@@ -370,8 +370,11 @@ TEST(ChapterEnd, TheHouseGoesDarkThenThePanelShowsAndTheChapterStartsAgain) {
 
         house->stepFrames(frames(3) - 1);
         EXPECT_TRUE(house.active("Boy"));
+        EXPECT_TRUE(house.active("vEnemyAI_Mobile"));
         EXPECT_TRUE(house.any("Sound").getComponent<AudioSource>()->enabled);
         house->step();
+        // The won chapter's monster is gone with the house: it can no longer catch the player.
+        EXPECT_FALSE(house.active("vEnemyAI_Mobile"));
         EXPECT_FALSE(house.any("Sound").getComponent<AudioSource>()->enabled);
         EXPECT_FALSE(house.any("Sound1").getComponent<AudioSource>()->enabled);
         EXPECT_FALSE(house.any("KX4-Canvas").getComponent<Canvas>()->enabled);

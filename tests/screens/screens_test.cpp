@@ -851,6 +851,93 @@ TEST_F(Screens, TheCaughtPlayerLooksTheMonsterInTheFace) {
     }
 }
 
+// The share of a region that is gold: warm, bright and strongly coloured.
+double goldIn(const render::Image& image, Rect r) {
+    const int x0 = std::clamp(static_cast<int>(r.x0), 0, image.width), x1 = std::clamp(static_cast<int>(r.x1), 0, image.width);
+    const int y0 = std::clamp(static_cast<int>(r.y0), 0, image.height), y1 = std::clamp(static_cast<int>(r.y1), 0, image.height);
+    double gold = 0, n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = &image.rgba[(static_cast<std::size_t>(image.height - 1 - y) * image.width + x) * 4];
+            gold += p[0] > 120 && p[1] > 80 && p[0] >= p[1] && p[1] > p[2] + 40;
+            ++n;
+        }
+    return n > 0 ? gold / n : 0;
+}
+
+// The end of a chapter: the box opens on its gold, the chapter ends on the
+// open box in its light while the freedom theme plays, without the player's
+// read-outs, and the panel says the chapter is over.
+TEST_F(Screens, TheChapterEndsOnTheOpenBoxAndItsGold) {
+    playLines("boot\nset Chapter text \"One\"\nset level1 int 0\nset level5 int 1\nload \"stage\"\nframes 2\n"
+              "approach treasurebox\nlook treasurebox\nframes 2\nexpect interactable openbox true\n");
+    audio::AudioSystem::Options options = playerSound();
+    options.output = audio::AudioSystem::Output::None;
+    audio::AudioSystem sound(*engine_, options);
+    std::vector<std::string> heard;
+    const auto play = [&](double seconds) {
+        for (double t = 0; t < seconds; t += engine_->fixedFrameTime()) {
+            engine_->step();
+            sound.update();
+            for (std::string_view c : sound.startedCaptions()) heard.emplace_back(c);
+        }
+    };
+    ASSERT_TRUE(runner_->runLine("press openbox", 0));
+    play(1.7);
+    const float h = static_cast<float>(front_->window().height());
+
+    // The lid up: gold where the box's top is.
+    GameObject* box = engine_->find("treasurebox");
+    GameObject* gold = engine_->find("Treasure");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(gold, nullptr);
+    const Vec3 top = onScreen(box->transformPoint({0, 0.5f, 0}));
+    ASSERT_GT(top.z, 0);
+    const Rect inBox = around(top.x, top.y, h * 0.05f);
+    const render::Image open = shot("chapter_end_box_open");
+    gold->setActive(false);
+    const render::Image empty = shot("chapter_end_box_open_empty");
+    gold->setActive(true);
+    std::printf("the open box: %.2f of its top gold, %.2f without what it holds\n", goldIn(open, inBox), goldIn(empty, inBox));
+    EXPECT_GT(goldIn(open, inBox), 0.3) << "the box opens on nothing";
+
+    // The view the chapter ends on: the open box and its gold, and nothing of the player's.
+    play(2);
+    ASSERT_TRUE(engine_->find("EndView"));
+    GameObject* endGold = engine_->find("EndView Treasure");
+    ASSERT_NE(endGold, nullptr);
+    const Vec3 heap = onScreen(endGold->transformPoint({0, 0.5f, 0}));
+    ASSERT_GT(heap.z, 0);
+    const Rect onHeap = around(heap.x, heap.y, h * 0.1f);
+    const render::Image view = shot("chapter_end_view");
+    endGold->setActive(false);
+    const render::Image viewEmpty = shot("chapter_end_view_empty");
+    endGold->setActive(true);
+    std::printf("the end view: %.2f of the heap gold, %.2f without it\n", goldIn(view, onHeap), goldIn(viewEmpty, onHeap));
+    EXPECT_GT(goldIn(view, onHeap), 0.4) << "the chapter does not end on the box's gold";
+    EXPECT_LT(goldIn(viewEmpty, onHeap), 0.1);
+    expectNoReadOuts(
+        *engine_, [this](const std::string& n) { return shot(n); }, "chapter_end_view_readouts",
+        [this](const std::string& n) { return placed(n); });
+    const std::string freedom = "[gentle music: you are free]";
+    EXPECT_NE(std::find(heard.begin(), heard.end(), freedom), heard.end()) << "the freedom theme does not play";
+
+    // The panel of the chapter's end, over the end view.
+    play(5.6);
+    EXPECT_TRUE(engine_->find("LevelComplete"));
+    EXPECT_TRUE(engine_->find("ChapterEnd")) << "the chapter's end shows the level's panel";
+    EXPECT_FALSE(engine_->find("LevelComplete Title"));
+    const render::Image panel = shot("chapter_end_panel");
+    const Region title = measure(panel, placed("ChapterEnd Title")), words = measure(panel, placed("ChapterEnd Text"));
+    const double golden = goldIn(panel, placed("ChapterEnd Title"));
+    std::printf("the chapter's panel: title %.2f bright and %.2f gold, words %.2f bright\n", title.bright, golden, words.bright);
+    EXPECT_GT(title.bright, 0.04) << "no title on the chapter's panel";
+    EXPECT_GT(golden, 0.03) << "the title is not in gold";
+    EXPECT_GT(words.bright, 0.04) << "no words on the chapter's panel";
+    EXPECT_EQ(engine_->prefs().getInt(keys::level(1)), 1);
+    EXPECT_EQ(engine_->prefs().getInt(keys::level(5)), 0);
+}
+
 TEST_F(Screens, LitAndGreyedActionButtonsDiffer) {
     play("level_one");
     const render::Image lit = pictures_["level_one_key"];

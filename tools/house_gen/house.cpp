@@ -935,6 +935,10 @@ private:
         box_["components"] = json::array({box({1.0, 0.7, 0.6}, {0, 0.35, 0}, false),
                                           json{{"type", "Animator"}, {"enabled", false}, {"states", json::array({"open"})}, {"defaultState", "open"}},
                                           mesh("chest", "black oak")});
+        // What it holds, shut in under the lid until the lid swings up.
+        json gold = object("Treasure");
+        gold["components"] = json::array({mesh("treasure", "gold coins")});
+        add(box_, std::move(gold));
         out.push_back(std::move(box_));
         const Placed& b = *find("boy");
         json boy = object("Boy");
@@ -943,14 +947,38 @@ private:
         boy["components"] = json::array({box({0.4, 1.3, 0.3}, {0, 0.65, 0}), mesh("boy", "pale skin"),
                                          json{{"type", "Animator"}, {"states", json::array({"crying"})}, {"defaultState", "crying"}}});
         out.push_back(std::move(boy));
+        // The chapter ends on the open box, seen from where the plan says,
+        // looking down into it: the box and its gold stand where the box
+        // stood, in a warm light, while the freedom theme plays.
         const Placed& e = *find("endview");
+        const V3 from = centreOf(e), to = centreOf(t);
+        const double dx = to.x - from.x, dz = to.z - from.z, along = std::hypot(dx, dz);
+        const double yaw = std::atan2(dx, dz) * 180 / pi;
         json view = object("EndView");
         view["active"] = false;
-        view["tag"] = "MainCamera";
-        view["position"] = vec(centreOf(e) + V3{0, 1.7, 0});
-        view["rotation"] = vec(15, e.mark->facing, 0);
-        view["components"] = json::array({json{{"type", "Camera"}, {"fieldOfView", 50}}, light("Point", "#fff6e0", 1.2, 8),
-                                          audio("freedom", 9, false, true)});
+        view["position"] = vec(from);
+        view["rotation"] = vec(0, yaw, 0);
+        view["components"] = json::array({audio("freedom", 9, false, true)});
+        const double eye = 1.5;
+        json eyes = object("EndView Eyes");
+        eyes["tag"] = "MainCamera";
+        eyes["position"] = vec(0, eye, 0);
+        eyes["rotation"] = vec(std::atan2(eye - 0.5, along) * 180 / pi, 0, 0);
+        eyes["components"] = json::array({json{{"type", "Camera"}, {"fieldOfView", 34}, {"nearClip", 0.1}, {"farClip", 30}}});
+        add(view, std::move(eyes));
+        json chest = object("EndView Chest");
+        chest["position"] = vec(0, 0, along);
+        chest["rotation"] = vec(0, t.mark->facing - yaw, 0);
+        chest["components"] = json::array({mesh("chest", "black oak"),
+                                           json{{"type", "Animator"}, {"states", json::array({"opened"})}, {"defaultState", "opened"}}});
+        json held = object("EndView Treasure");
+        held["components"] = json::array({mesh("treasure", "gold coins")});
+        add(chest, std::move(held));
+        add(view, std::move(chest));
+        json glow = object("EndView Light");
+        glow["position"] = vec(0, 1.3, along - 0.7);
+        glow["components"] = json::array({light("Point", "#ffe6b0", 1.6, 5)});
+        add(view, std::move(glow));
         out.push_back(std::move(view));
         return out;
     }
@@ -1541,6 +1569,16 @@ private:
         add(c, std::move(list));
 
         json complete = panel("LevelComplete", "Level complete");
+        // At the end of the chapter the same panel says so, over the open box.
+        complete["components"].push_back(
+            json{{"type", "ChapterEndPanel"}, {"endView", "EndView"}, {"levelWords", "LevelComplete Title"}, {"chapterWords", "ChapterEnd"}});
+        json chapterEnd = element("ChapterEnd", 960, 760, 900, 300);
+        chapterEnd["active"] = false;
+        json chapterTitle = label("ChapterEnd Title", "Chapter complete", 64, 960, 840, 900, 100);
+        chapterTitle["components"].back()["color"] = "#f2d27a";
+        add(chapterEnd, std::move(chapterTitle));
+        add(chapterEnd, label("ChapterEnd Text", "The box is open. The boy is free, and so are you.", 36, 960, 705, 860, 130));
+        add(complete, std::move(chapterEnd));
         add(complete, panelButton("NextButton", "Next", 960, 560, ui("next")));
         add(complete, panelButton("CompleteHomeButton", "Main menu", 960, 420, ui("home")));
         add(c, std::move(complete));

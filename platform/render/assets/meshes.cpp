@@ -537,6 +537,43 @@ void chest(MeshBuilder& b, MeshData&) {
     b.endPart();
 }
 
+// What the chest holds: gold coins heaped to the brim, on the chest's top
+// (y = 0.45, inside its closed lid), a little cup among them, and jewels
+// ("treasure jewels", drawn with it) lying on the heap.
+constexpr float kChestTop = 0.45f;
+float treasureHeap(float x, float z) {
+    const float u = x / 0.44f, v = z / 0.26f;
+    return 0.09f * std::max(0.f, 1 - u * u) * std::max(0.f, 1 - v * v);
+}
+
+void treasure(MeshBuilder& b, MeshData& m) {
+    uint32_t seed = 23;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>((seed >> 8) & 0xffff) / 65535.f;
+    };
+    // The heap under the coins, so nothing shows through between them.
+    b.ellipsoid({0, kChestTop, 0}, {0.43f, 0.085f, 0.25f}, 14, 6);
+    for (int i = 0; i < 140; ++i) {
+        const float x = (next() * 2 - 1) * 0.42f, z = (next() * 2 - 1) * 0.24f;
+        const float y = kChestTop + treasureHeap(x, z) - 0.004f + next() * 0.006f;
+        const uint32_t first = b.vertexCount();
+        b.lathe({0, 0, 0}, {0, 1, 0}, {{0, 0}, {0.026f, 0}, {0.026f, 0.005f}, {0, 0.005f}}, 10);
+        b.transformSince(first, Mat3::rotY(next() * 360) * Mat3::rotX((next() - 0.5f) * 50), {}, {x, y, z});
+    }
+    // A cup of the same gold, leaning in the coins.
+    const uint32_t first = b.vertexCount();
+    b.lathe({0, 0, 0}, {0, 1, 0}, {{0, 0}, {0.035f, 0}, {0.012f, 0.02f}, {0.01f, 0.06f}, {0.04f, 0.08f}, {0.045f, 0.12f}, {0.04f, 0.121f}, {0, 0.09f}}, 14);
+    b.transformSince(first, Mat3::rotZ(-12) * Mat3::rotX(8), {}, {0.22f, kChestTop + treasureHeap(0.22f, 0.02f) - 0.02f, 0.02f});
+    m.overlays = {{"treasure jewels", "ruby"}};
+}
+
+void treasureJewels(MeshBuilder& b, MeshData&) {
+    const Vec3 at[] = {{-0.25f, 0, 0.08f}, {-0.08f, 0, -0.05f}, {0.06f, 0, 0.12f}, {0.3f, 0, -0.1f}, {-0.32f, 0, -0.12f}, {0.12f, 0, -0.14f}, {-0.15f, 0, 0.15f}};
+    for (const Vec3& p : at)
+        b.ellipsoid({p.x, kChestTop + treasureHeap(p.x, p.z) + 0.012f, p.z}, {0.026f, 0.018f, 0.022f}, 8, 5, Mat3::rotY(p.x * 400));
+}
+
 void door(MeshBuilder& b, MeshData& m) {
     // A four-panel door, panel face 6 cm thick, knobs near the free (+x) edge.
     const float w = 1.48f, h = 2.08f, t = 0.06f, rail = 0.12f;
@@ -725,6 +762,8 @@ const Entry kMeshes[] = {
     {"drawers", drawers},
     {"drawer", drawer},
     {"chest", chest},
+    {"treasure", treasure},
+    {"treasure jewels", treasureJewels},
     {"door", door},
     {"padlock", padlock},
     {"shackle", shackle},

@@ -84,6 +84,7 @@ Pose poseAt(std::string_view mesh, const MeshData& data, std::string_view state,
     } else if (mesh == "chest") {
         // The lid swings up about its back edge and rests open.
         if (state == "open") turn(pose, data, "lid", -105 * smooth(seconds / 1.5f));
+        else if (state == "opened") turn(pose, data, "lid", -105);  // as it rests, already open
     } else if (mesh == "hand") {
         // The thumb presses the switch and lets go.
         if (state == "switch") turn(pose, data, "thumb", -25 * std::sin(kTau * 0.5f * clamp01(seconds / 0.5f)));
