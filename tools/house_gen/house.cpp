@@ -1607,9 +1607,9 @@ private:
         add(settings, std::move(up));
         add(settings, panelButton("SoundBackButton", "Back", 960, 250, sound("Close")));
         add(c, std::move(settings));
-        json still = element("KitPausePanel", 960, 540, 600, 200, {image("ui/panel")});
+        json still = element("KitPausePanel", 960, 540, 820, 230, {image("ui/panel")});
         still["active"] = false;
-        add(still, label("KitPausePanel Text", "Holding still. Tap pause to go on.", 36, 960, 540, 560, 120));
+        add(still, label("KitPausePanel Text", "Holding still, but the game goes on. Tap the standing figure to move again.", 36, 960, 540, 760, 160));
         add(c, std::move(still));
 
 

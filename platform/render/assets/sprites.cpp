@@ -302,8 +302,15 @@ const std::vector<Entry>& entries() {
             c.fill(Path().circle(54, 46, 2.5f), rgb(0xffffff, 0.8f));
         });
         hud("ui/pause", [](Canvas& c) {
-            c.fill(Path().roundRect(34, 28, 11, 44, 3), kInk);
-            c.fill(Path().roundRect(55, 28, 11, 44, 3), kInk);
+            // The kit's key to hold still: a figure standing fast on the
+            // floor, arms at its sides. Not the two bars of a pause, since
+            // the game goes on meanwhile and the monster with it.
+            c.fill(Path().circle(50, 24, 9.5f), kInk);
+            Path body;
+            body.moveTo(37, 40).quadTo(50, 33, 63, 40).lineTo(60, 62).quadTo(58, 66, 56, 66).lineTo(56, 78)
+                .lineTo(44, 78).lineTo(44, 66).quadTo(42, 66, 40, 62).close();
+            c.fill(body, kInk);
+            line(c, {{26, 83}, {74, 83}}, 4.5f, kInk);
         });
         hud("ui/menu", [](Canvas& c) {
             // The game's menu (restart, main menu, sound): three bars, unlike the pause's two.

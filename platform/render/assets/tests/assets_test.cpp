@@ -404,6 +404,52 @@ TEST(Sprites, EdgesAreAntialiased) {
     }
 }
 
+// What any player reads as pause: two tall bars of light ink side by side
+// with a clear gap between them, in the middle of the button.
+bool looksLikePause(const Image& img) {
+    const int x0 = img.width / 5, x1 = img.width - img.width / 5, y0 = img.height / 5, y1 = img.height - img.height / 5;
+    auto ink = [&](int x, int y) {
+        const uint8_t* p = &img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4];
+        return p[3] > 128 && 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2] > 150;
+    };
+    std::vector<int> column(img.width, 0);
+    for (int x = x0; x < x1; ++x)
+        for (int y = y0; y < y1; ++y) column[x] += ink(x, y);
+    const int tall = (y1 - y0) * 3 / 10;
+    struct Run {
+        int from, to;
+    };
+    std::vector<Run> runs;
+    for (int x = x0; x < x1; ++x) {
+        if (column[x] < tall) continue;
+        if (!runs.empty() && runs.back().to == x - 1) runs.back().to = x;
+        else runs.push_back({x, x});
+    }
+    if (runs.size() != 2) return false;
+    for (const Run& r : runs)
+        if (r.to - r.from + 1 > img.width / 4) return false;  // a block, not a bar
+    const int gap = runs[1].from - runs[0].to - 1;
+    if (gap < img.width / 12) return false;
+    for (int x = runs[0].to + 1; x < runs[1].from; ++x)
+        if (column[x] > (y1 - y0) / 10) return false;  // something stands between them
+    return true;
+}
+
+// The kit's key to hold still is no pause: the game goes on while the player
+// stands, and one who took it for a pause would be caught. It must not look
+// like the drive's pause button, which is one.
+TEST(Sprites, TheKitsHoldStillKeyDoesNotLookLikeAPause) {
+    for (int size : {64, 100, 150}) {
+        SCOPED_TRACE(size);
+        auto pause = drawSprite("button-pause", size, size);
+        auto still = drawSprite("ui/pause", size, size);
+        ASSERT_TRUE(pause && still);
+        EXPECT_TRUE(looksLikePause(*pause)) << "the drive's pause lost its two bars: the test no longer sees a pause";
+        EXPECT_FALSE(looksLikePause(*still)) << "the kit's hold-still key looks like a pause";
+        EXPECT_GT(differingPixels(*pause, *still), size * size / 10) << "the two keys look alike";
+    }
+}
+
 TEST(Sprites, TheBatteryGaugeShowsFiveDistinctStates) {
     std::vector<Image> states;
     for (int i = 0; i <= 4; ++i) {
