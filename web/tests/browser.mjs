@@ -63,19 +63,24 @@ export async function openGame(context, base, query = '?scene=main') {
   return page;
 }
 
+// How long a wait for the game may take before a test gives up. The page's
+// software GL on a two-core machine that is busy with other work can take
+// a minute to a first frame; a page that never draws still fails.
+export const patience = 180000;
+
 export async function waitForFirstFrame(page) {
   await page.waitForFunction(() => window.fiveKeys && window.fiveKeys.firstFrameMs() !== null, null,
-    { timeout: 60000 });
+    { timeout: patience });
 }
 
-export async function waitForScene(page, name, timeout = 60000) {
+export async function waitForScene(page, name, timeout = patience) {
   await page.waitForFunction((n) => window.fiveKeys.scene() === n, name, { timeout });
 }
 
 // Waits until the game has played `count` more frames.
 export async function frames(page, count = 1) {
   const from = await page.evaluate(() => window.fiveKeys.frames());
-  await page.waitForFunction((n) => window.fiveKeys.frames() >= n, from + count, { timeout: 60000 });
+  await page.waitForFunction((n) => window.fiveKeys.frames() >= n, from + count, { timeout: patience });
 }
 
 // Real touches through the DevTools protocol: every finger by its identifier,
