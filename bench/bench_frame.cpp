@@ -6,6 +6,7 @@
 // level controller's gaze, the kit's ray and prompts, the battery, the key
 // marker, the monster's senses and walk, the touch controls, the physics
 // step and the trigger report. Counters: allocs_per_op (C++'s new),
+// c_allocs_per_op (every call of the C allocator on the game's thread),
 // chasing (the share of frames in the chase), off_lap (the furthest the
 // walk strayed from the lap's line, in metres: a wall in the way shows here) and
 // monster_in_view. Goal: at most 4 us and 0 allocations a frame.
@@ -29,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.hpp"
+#include "c_alloc_counter.hpp"
 #include "level_three_chase.hpp"
 #include "platform/engine/components.hpp"
 #include "platform/engine/reflection.hpp"
@@ -86,15 +88,16 @@ void playStageFrames(benchmark::State& state, int copies) {
 
     uint64_t chasing = 0, monsterInView = 0;
     float offLap = 0;
-    const uint64_t before = bench::allocations();
+    const uint64_t before = bench::allocations(), cBefore = bench::cAllocationsHere();
     for (auto _ : state) {
         chase.step();
         chasing += chase.chasing();
         monsterInView += chase.monsterAhead();
         offLap = std::max(offLap, chase.offLap());
     }
-    const uint64_t made = bench::allocations() - before;
+    const uint64_t made = bench::allocations() - before, cMade = bench::cAllocationsHere() - cBefore;
     state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+    state.counters["c_allocs_per_op"] = benchmark::Counter(static_cast<double>(cMade), benchmark::Counter::kAvgIterations);
     state.counters["chasing"] = benchmark::Counter(static_cast<double>(chasing), benchmark::Counter::kAvgIterations);
     state.counters["monster_in_view"] =
         benchmark::Counter(static_cast<double>(monsterInView), benchmark::Counter::kAvgIterations);

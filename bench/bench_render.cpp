@@ -16,7 +16,10 @@
 // mean), submit_us (the CPU time of Renderer::draw, the GPU not waited
 // for), all_threads_ms (the CPU time of every thread, the software
 // renderer's included), allocs_per_op (the game's thread, the step and the
-// draw, every call of the C allocator, new's included), new_allocs_per_op
+// draw, every call of the C allocator, new's included, the driver's inside
+// the game's GL calls among them), draw_allocs_per_op (those of the draw),
+// wait_allocs_per_op (the driver's in the benchmark's own wait for the GPU,
+// glFinish, which the window never calls: it swaps), new_allocs_per_op
 // (C++'s new alone, on every thread), driver_allocs_per_op (the C allocator
 // on the other threads: the driver's), render_scale and level (the mean scale
 // drawn, and the level at the end), monster_in_view (the share of the
@@ -120,7 +123,7 @@ void renderStageFrame(benchmark::State& state, Row row) {
     if (!bench::LevelThreeChase::loadLevelThree(engine, state)) return;
     bench::LevelThreeChase chase;
     if (!chase.begin(engine, state)) return;
-    uint64_t drawAllocations = 0;
+    uint64_t drawAllocations = 0, waitAllocations = 0;
     double scales = 0;
     auto last = std::chrono::steady_clock::now();
     auto frame = [&] {
@@ -132,7 +135,9 @@ void renderStageFrame(benchmark::State& state, Row row) {
     };
     // Auto measures each whole frame, as the window does between frames shown.
     auto measured = [&] {
+        const uint64_t waited = bench::cAllocationsHere();
         glFinish();
+        waitAllocations += bench::cAllocationsHere() - waited;
         const auto now = std::chrono::steady_clock::now();
         renderer->measureFrame(std::chrono::duration<double, std::milli>(now - last).count());
         last = now;
@@ -149,7 +154,7 @@ void renderStageFrame(benchmark::State& state, Row row) {
 
     double submit = 0, triangles = 0, monsterInView = 0;
     int mostDrawCalls = 0;
-    drawAllocations = 0;
+    drawAllocations = waitAllocations = 0;
     scales = 0;
     const uint64_t before = bench::cAllocationsHere(), everyBefore = bench::cAllocations();
     const uint64_t newBefore = bench::allocations();
@@ -166,7 +171,8 @@ void renderStageFrame(benchmark::State& state, Row row) {
     const double cpu = processCpuMillis() - cpuBefore;
     const uint64_t made = bench::cAllocationsHere() - before, every = bench::cAllocations() - everyBefore;
     const auto avg = benchmark::Counter::kAvgIterations;
-    state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(made), avg);
+    state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(made - waitAllocations), avg);
+    state.counters["wait_allocs_per_op"] = benchmark::Counter(static_cast<double>(waitAllocations), avg);
     state.counters["new_allocs_per_op"] = benchmark::Counter(static_cast<double>(bench::allocations() - newBefore), avg);
     state.counters["driver_allocs_per_op"] = benchmark::Counter(static_cast<double>(every - made), avg);
     state.counters["draw_allocs_per_op"] = benchmark::Counter(static_cast<double>(drawAllocations), avg);
