@@ -23,7 +23,9 @@
 // (C++'s new alone, on every thread), driver_allocs_per_op (the C allocator
 // on the other threads: the driver's), render_scale and level (the mean scale
 // drawn, and the level at the end), monster_in_view (the share of the
-// frames with the monster inside the middle of the view). Goals: at most 100 draw calls,
+// frames with the monster inside the middle of the view), gpu_timer (1
+// where the driver has timer queries, which Auto then follows) and gpu_ms
+// (the GPU's own time for a frame they gave). Goals: at most 100 draw calls,
 // submit_us at most 500, the whole frame within 16.7 ms (33 ms on two
 // threads at 1280x720), 0 allocations on the game's thread.
 #include <algorithm>
@@ -152,7 +154,7 @@ void renderStageFrame(benchmark::State& state, Row row) {
     glFinish();
     if (!chase.checkChasing(state)) return;
 
-    double submit = 0, triangles = 0, monsterInView = 0;
+    double submit = 0, triangles = 0, monsterInView = 0, gpu = 0;
     int mostDrawCalls = 0;
     drawAllocations = waitAllocations = 0;
     scales = 0;
@@ -167,6 +169,7 @@ void renderStageFrame(benchmark::State& state, Row row) {
         triangles += static_cast<double>(renderer->stats().triangles);
         mostDrawCalls = std::max(mostDrawCalls, renderer->stats().drawCalls);
         monsterInView += chase.monsterAhead();
+        gpu += renderer->gpuMillis();
     }
     const double cpu = processCpuMillis() - cpuBefore;
     const uint64_t made = bench::cAllocationsHere() - before, every = bench::cAllocations() - everyBefore;
@@ -184,6 +187,8 @@ void renderStageFrame(benchmark::State& state, Row row) {
     state.counters["level"] = static_cast<double>(renderer->budget().level());
     state.counters["process_threads"] = processThreads();
     state.counters["monster_in_view"] = benchmark::Counter(monsterInView, avg);
+    state.counters["gpu_timer"] = renderer->timesGpu() ? 1 : 0;
+    state.counters["gpu_ms"] = benchmark::Counter(gpu, avg);
     if (!chase.chasing()) state.SkipWithError("the chase ended");
     if (engine.errorCount() > 0) state.SkipWithError("the house has content errors");
 }

@@ -275,6 +275,23 @@ struct Renderer::Impl {
     int64_t triangles = 0;
     uint32_t frame = 0;
     bool culling = true;  // off, every mesh is drawn, seen or not
+    // The GPU's own time for a frame, where the driver has timer queries: a
+    // few queries in turn, each read frames later when its answer is in, so
+    // the game never waits on the GPU for it.
+    static constexpr int timerQueries = 3;
+    bool timesGpu = false;
+    GLuint queries[timerQueries] = {};
+    bool queryPending[timerQueries] = {};
+    int queryNext = 0;
+    bool queryRunning = false;
+    double gpuMillis = 0;
+    int gpuAge = 1 << 20;  // measured frames since the last answer came in
+    // One frame in this many is timed: a query costs a software GPU an
+    // allocation or two, and the budget reads a smoothed time anyway.
+    static constexpr uint32_t timedEvery = 8;
+    void findTimer();
+    void beginGpuTimer();
+    void endGpuTimer();
     // The film's finish: the picture's size and the grain's seed, the game's
     // frame (a picture of the same frame is the same picture).
     float finish[4] = {1, 1, 0, 0};
@@ -420,6 +437,7 @@ bool Renderer::Impl::build(std::string& error) {
     glGenVertexArrays(1, &emptyVao);
 
     glGenBuffers(1, &instanceBuffer);
+    findTimer();
 
     // World sprites: one quad, corners and texture coordinates rewritten per draw.
     glGenVertexArrays(1, &quadVao);
@@ -1314,6 +1332,73 @@ void Renderer::Impl::gatherParticles(Engine& engine) {
     });
 }
 
+// ---- the GPU's time ----------------------------------------------------------------
+
+namespace {
+constexpr GLenum timeElapsed = 0x88BF;  // GL_TIME_ELAPSED_EXT
+constexpr GLenum gpuDisjoint = 0x8FBB;  // GL_GPU_DISJOINT_EXT
+}  // namespace
+
+void Renderer::Impl::findTimer() {
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count && !timesGpu; ++i) {
+        const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (!name) continue;
+        const std::string_view n(name);
+        timesGpu = n == "GL_EXT_disjoint_timer_query" || n == "GL_EXT_disjoint_timer_query_webgl2" ||
+                   n == "EXT_disjoint_timer_query_webgl2";
+    }
+    if (!timesGpu) return;
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    glGenQueries(timerQueries, queries);
+    // A driver that names the extension but refuses the query: the frame's interval, as without it.
+    glBeginQuery(timeElapsed, queries[0]);
+    glEndQuery(timeElapsed);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteQueries(timerQueries, queries);
+        timesGpu = false;
+        return;
+    }
+    queryPending[0] = true;
+    queryNext = 1;
+}
+
+void Renderer::Impl::beginGpuTimer() {
+    queryRunning = false;
+    if (!timesGpu) return;
+    // The answers that are in, oldest first; a time the GPU lost track of
+    // (disjoint: a power change, a reset) is thrown away.
+    for (int k = 0; k < timerQueries; ++k) {
+        const int q = (queryNext + k) % timerQueries;
+        if (!queryPending[q]) continue;
+        GLuint ready = 0;
+        glGetQueryObjectuiv(queries[q], GL_QUERY_RESULT_AVAILABLE, &ready);
+        if (!ready) continue;
+        GLuint nanos = 0;
+        glGetQueryObjectuiv(queries[q], GL_QUERY_RESULT, &nanos);
+        queryPending[q] = false;
+        GLint disjoint = 0;
+        glGetIntegerv(gpuDisjoint, &disjoint);
+        if (disjoint) continue;
+        gpuMillis = static_cast<double>(nanos) * 1e-6;
+        gpuAge = 0;
+    }
+    // Every query still out: this frame goes untimed rather than wait.
+    if (frame % timedEvery != 0 || queryPending[queryNext]) return;
+    glBeginQuery(timeElapsed, queries[queryNext]);
+    queryRunning = true;
+}
+
+void Renderer::Impl::endGpuTimer() {
+    if (!queryRunning) return;
+    glEndQuery(timeElapsed);
+    queryPending[queryNext] = true;
+    queryNext = (queryNext + 1) % timerQueries;
+    queryRunning = false;
+}
+
 // ---- drawing -----------------------------------------------------------------------
 
 namespace {
@@ -1843,6 +1928,20 @@ void Renderer::setQuality(Quality quality, bool phone) { budget_.choose(quality,
 
 void Renderer::setCulling(bool on) { impl_->culling = on; }
 
+void Renderer::measureFrame(double millis) {
+    Impl& r = *impl_;
+    // The GPU's own time where it is known, and recent: the scale changes
+    // what the GPU does, and a frame slowed by anything else is no reason
+    // to blur it. The interval, where the answers stopped coming.
+    if (r.gpuAge <= 3 * static_cast<int>(Impl::timedEvery)) millis = r.gpuMillis;
+    ++r.gpuAge;
+    budget_.frame(millis);
+}
+
+bool Renderer::timesGpu() const { return impl_->timesGpu; }
+
+double Renderer::gpuMillis() const { return impl_->gpuMillis; }
+
 float Renderer::renderScale() const {
     const float s = fixedScale_ > 0 ? fixedScale_ : budget_.settings().renderScale;
     return std::clamp(s, FrameBudget::minScale, FrameBudget::maxScale);
@@ -1857,6 +1956,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
     r.apply(budget_.settings());
+    r.beginGpuTimer();
     // The 3D view at its scale; the interface always at the screen's own.
     const float scale = renderScale();
     int drawnWidth = width, drawnHeight = height;
@@ -1891,6 +1991,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
     }
     if (engine.hasScene() && interface_) r.drawInterface(engine, width, height);
     glBindVertexArray(0);
+    r.endGpuTimer();
 
     stats_.drawCalls = r.drawCalls;
     stats_.triangles = r.triangles;

@@ -91,9 +91,14 @@ public:
     // desktop, Medium on a phone, and a render scale that follows the frame).
     void setQuality(Quality quality, bool phone = false);
     // One frame's measured time (the interval between frames the player
-    // saw): Auto's render scale follows it. Pictures taken without it stay
-    // at the level's own scale.
-    void measureFrame(double millis) { budget_.frame(millis); }
+    // saw): Auto's render scale follows it, or the GPU's own time for a
+    // frame where the driver has timer queries and an answer has come in.
+    // Pictures taken without it stay at the level's own scale.
+    void measureFrame(double millis);
+    // Whether the driver times the GPU's frames (timer queries), and the
+    // last frame's time it gave (0 before the first answer).
+    bool timesGpu() const;
+    double gpuMillis() const;
     // A fixed scale of the 3D view (0.5 ... 1) over the level's; 0 gives it back.
     void setRenderScale(float scale) { fixedScale_ = scale; }
     // The scale the next frame's 3D view is drawn at.

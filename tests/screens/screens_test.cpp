@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -501,6 +502,27 @@ TEST_F(Screens, TheCulledViewIsTheViewWithEverythingDrawn) {
     std::printf("triangles: %lld culled, %lld with everything drawn\n", static_cast<long long>(culled),
                 static_cast<long long>(everything));
     EXPECT_LT(culled * 2, everything) << "the culling leaves out little";
+}
+
+// Where the driver has timer queries, the GPU's own time for a frame comes
+// in a few frames later, and it is no more than the frame took to draw and
+// read back; the frames are not held up waiting for it.
+TEST_F(Screens, TheGpuTimesItsFramesWhereTheDriverCan) {
+    if (!front_->renderer().timesGpu()) GTEST_SKIP() << "the driver has no timer queries";
+    play("level_one");
+    const int w = front_->window().width(), h = front_->window().height();
+    std::vector<uint8_t> rgba;
+    double longest = 0;
+    for (int i = 0; i < 24; ++i) {
+        const auto started = std::chrono::steady_clock::now();
+        front_->renderer().draw(*engine_, w, h);
+        front_->renderer().readPixels(w, h, rgba);
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    }
+    const double gpu = front_->renderer().gpuMillis();
+    std::printf("the GPU's frame: %.2f ms (the longest drawn and read back: %.2f ms)\n", gpu, longest);
+    EXPECT_GT(gpu, 0.0) << "no answer came from the timer";
+    EXPECT_LT(gpu, longest * 1.5) << "the GPU's time is longer than the frame";
 }
 
 // A thing held in the beam throws its shadow on the wall behind: where the
