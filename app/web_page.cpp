@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/level_three_chase.hpp"
 #include "platform/audio/audio_system.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/kits/fingers.hpp"
@@ -46,6 +47,11 @@ EM_JS(char*, fk_page_start_scene, (), {
 // Whether the page's address asks for the whole log (?log=1).
 EM_JS(int, fk_page_wants_whole_log, (), {
     try { return new URLSearchParams(location.search).get("log") === "1" ? 1 : 0; } catch (e) { return 0; }
+});
+
+// Whether the page's address asks for the benchmarks' chase (?bench=chase).
+EM_JS(int, fk_page_wants_chase, (), {
+    try { return new URLSearchParams(location.search).get("bench") === "chase" ? 1 : 0; } catch (e) { return 0; }
 });
 
 // A restored context comes back with none of its extensions turned on:
@@ -91,6 +97,14 @@ struct Game {
     fk::audio::AudioSystem sound{engine, soundOptions()};
 };
 
+// The chase's failures, as the benchmarks' state takes them.
+struct ChaseFailure {
+    std::string why;
+    void SkipWithError(const char* what) { why = what; }
+};
+
+const bool chaseAsked = fk_page_wants_chase() != 0;
+
 fk::Engine::Options gameOptions() {
     fk::Engine::Options options;
     options.contentDir = "/content";
@@ -102,6 +116,10 @@ fk::Engine::Options gameOptions() {
     options.holdsFolder = [] { return fk::WebPage::holdsStore(); };
     // A scene that names a mesh, material or picture the game cannot make is refused.
     options.contentCheck = fk::render::checkSceneAssetNames;
+    if (chaseAsked) {
+        options.dataDir.reset();  // the chase's preferences stay in memory
+        options.preferencesSaved = nullptr;
+    }
     return options;
 }
 
@@ -117,11 +135,20 @@ struct Page {
     // Auto starts a level lower where fingers are the pointer.
     const bool phone = fingersPoint();
     bool reopened = false;  // the address's scene is for the first opening only
+    std::unique_ptr<fk::bench::LevelThreeChase> chase;  // with ?bench=chase
 
     bool open() {
         game = std::make_unique<Game>(gameOptions());
         page.setGame(&game->engine, &game->fingers, &game->keys);
         fk::Engine& engine = game->engine;
+        if (chaseAsked && !reopened) {
+            ChaseFailure failure;
+            chase = std::make_unique<fk::bench::LevelThreeChase>();
+            if (fk::bench::LevelThreeChase::loadLevelThree(engine, failure) && chase->begin(engine, failure)) return true;
+            chase.reset();
+            std::fprintf(stderr, "the chase did not start: %s\n", failure.why.c_str());
+            return false;
+        }
         if (const std::string asked = startScene(); !asked.empty() && !reopened) {
             if (engine.buildIndexOf(asked) >= 0) return engine.loadNow(asked);
             engine.log().warn("the address names no scene of the build; starting at the first");
@@ -130,6 +157,7 @@ struct Page {
     }
     // The exit dialog's Yes: the old game writes what it holds, then a new one starts.
     void reopen() {
+        chase.reset();
         page.setGame(nullptr, nullptr, nullptr);
         game.reset();
         reopened = true;
@@ -172,6 +200,10 @@ struct Page {
         fk::Engine& engine = game->engine;
         const double step = engine.fixedFrameTime();
         owed += elapsed;
+        if (chase) {
+            chase->step();  // one step a frame, as the desktop's lap
+            owed = 0;
+        }
         while (owed >= step * 0.5) {
             engine.step();
             owed -= step;
@@ -216,6 +248,20 @@ struct Page {
 };
 
 Page* thePage = nullptr;
+
+}  // namespace
+
+// The chase's state for the page's benchmark, as JSON text (null without a chase).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* fk_page_chase() {
+    static char text[160];
+    if (!thePage || !thePage->chase) return "null";
+    const auto& c = *thePage->chase;
+    std::snprintf(text, sizeof text, "{\"chasing\":%s,\"monsterAhead\":%s,\"offLap\":%.3f}",
+                  c.chasing() ? "true" : "false", c.monsterAhead() ? "true" : "false", static_cast<double>(c.offLap()));
+    return text;
+}
+
+namespace {
 
 void frame(void*) { thePage->frame(); }
 

@@ -9,8 +9,9 @@
 // under them, so the monster is in view, and in the beam, for part of the
 // lap. The monster is held to half the player's walking pace, so the chase
 // goes on for good without a catch: it cuts across after them.
-#include <benchmark/benchmark.h>
-
+//
+// The desktop's benchmarks and the page's (app/web_page.cpp, ?bench=chase)
+// play it alike: a failure is told to the caller's `SkipWithError`.
 #include <algorithm>
 #include <cmath>
 
@@ -36,7 +37,8 @@ public:
     }
 
     // Loads the house in level 3; false, with the benchmark skipped, when it does not load.
-    static bool loadLevelThree(Engine& engine, benchmark::State& state) {
+    template <class Skip>
+    static bool loadLevelThree(Engine& engine, Skip& state) {
         engine.prefs().setString(keys::Chapter, "One");
         engine.prefs().setInt(keys::level(3), 1);
         if (engine.loadNow("stage")) return true;
@@ -47,7 +49,8 @@ public:
     // Takes the loaded house's player and monster, puts the player on the
     // lap and lets the monster into the study; false, with the benchmark
     // skipped, when either is missing or the stick is not shown.
-    bool begin(Engine& engine, benchmark::State& state) {
+    template <class Skip>
+    bool begin(Engine& engine, Skip& state) {
         engine_ = &engine;
         engine.step();
         player_ = engine.findWithTag("Player");
@@ -121,7 +124,8 @@ public:
     }
 
     // False, with the benchmark skipped, when the monster is not chasing.
-    bool checkChasing(benchmark::State& state) const {
+    template <class Skip>
+    bool checkChasing(Skip& state) const {
         if (chasing()) return true;
         state.SkipWithError("the monster is not chasing the player");
         return false;

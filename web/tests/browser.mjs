@@ -83,6 +83,23 @@ export async function frames(page, count = 1) {
   await page.waitForFunction((n) => window.fiveKeys.frames() >= n, from + count, { timeout: patience });
 }
 
+// A button a finger can press now, once it shows: { name, rect }.
+export async function litButton(page, name, timeout = 20000) {
+  const handle = await page.waitForFunction(
+    (n) => window.fiveKeys.litButtons().find((b) => b.name === n && b.rect) || null, name, { timeout });
+  return handle.jsonValue();
+}
+
+// A tap in the middle of a lit button: down, a frame, up.
+export async function tap(page, fingers, name, timeout = 20000) {
+  const button = await litButton(page, name, timeout);
+  const [left, top, width, height] = button.rect;
+  await fingers.press(1, left + width / 2, top + height / 2);
+  await frames(page, 1);
+  await fingers.lift(1);
+  await frames(page, 1);
+}
+
 // Real touches through the DevTools protocol: every finger by its identifier,
 // each event listing the fingers still down.
 export class Fingers {

@@ -12,8 +12,8 @@ import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } f
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  Fingers, frames, launchBrowser, openGame as open, pageDir, root, startServer, viewport, waitForFirstFrame,
-  waitForScene,
+  Fingers, frames, launchBrowser, litButton, openGame as open, pageDir, root, startServer, tap, viewport,
+  waitForFirstFrame, waitForScene,
 } from './browser.mjs';
 
 const screens = join(root, 'build/web-screens');
@@ -76,22 +76,6 @@ async function pictureStats(page, png) {
     const mean = sum / n;
     return { mean, spread: Math.sqrt(Math.max(0, sum2 / n - mean * mean)), colours: colours.size };
   }, png.toString('base64'));
-}
-
-async function litButton(page, name) {
-  const handle = await page.waitForFunction(
-    (n) => window.fiveKeys.litButtons().find((b) => b.name === n && b.rect) || null, name, { timeout: 20000 });
-  return handle.jsonValue();
-}
-
-// A tap in the middle of a lit button: down, a frame, up.
-async function tap(page, fingers, name) {
-  const button = await litButton(page, name);
-  const [left, top, width, height] = button.rect;
-  await fingers.press(1, left + width / 2, top + height / 2);
-  await frames(page, 1);
-  await fingers.lift(1);
-  await frames(page, 1);
 }
 
 // The offline cache's name and list of files, as the build wrote them into the worker.
@@ -452,6 +436,24 @@ test('offline after the first visit, a reload still starts the game', async () =
   const png = await shoot(page, 'offline-reload');
   const stats = await pictureStats(page, png);
   assert.ok(stats.colours > 20 && stats.spread > 4, `a blank picture offline: ${JSON.stringify(stats)}`);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('?bench=chase plays the benchmarks\' chase in level 3, and leaves the stored progress alone', async () => {
+  const context = await smallPhone();
+  const page = await openGame(context, '?bench=chase');
+  await waitForScene(page, 'stage');
+  const chase = () => page.evaluate(() => JSON.parse(window.Module.UTF8ToString(window.Module._fk_page_chase())));
+  const before = await page.evaluate(() => window.fiveKeys.player());
+  await frames(page, 20);
+  const after = await page.evaluate(() => window.fiveKeys.player());
+  const state = await chase();
+  assert.equal(state.chasing, true, 'the monster is not chasing');
+  assert.ok(state.offLap < 0.3, `the player is ${state.offLap} m off the lap`);
+  const walked = Math.hypot(after.position[0] - before.position[0], after.position[2] - before.position[2]);
+  assert.ok(walked > 0.5, `walked ${walked}`);
+  assert.equal(await page.evaluate(() => window.fiveKeys.storage().copies), 0, 'the chase wrote to the storage');
   assert.deepEqual(page.problems, []);
   await context.close();
 });
