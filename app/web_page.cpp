@@ -253,11 +253,12 @@ Page* thePage = nullptr;
 
 // The chase's state for the page's benchmark, as JSON text (null without a chase).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* fk_page_chase() {
-    static char text[160];
+    static char text[200];
     if (!thePage || !thePage->chase) return "null";
     const auto& c = *thePage->chase;
-    std::snprintf(text, sizeof text, "{\"chasing\":%s,\"monsterAhead\":%s,\"offLap\":%.3f}",
-                  c.chasing() ? "true" : "false", c.monsterAhead() ? "true" : "false", static_cast<double>(c.offLap()));
+    std::snprintf(text, sizeof text, "{\"chasing\":%s,\"monsterAhead\":%s,\"offLap\":%.3f,\"renderScale\":%.3f}",
+                  c.chasing() ? "true" : "false", c.monsterAhead() ? "true" : "false", static_cast<double>(c.offLap()),
+                  static_cast<double>(thePage->renderer->renderScale()));
     return text;
 }
 
