@@ -208,7 +208,12 @@ void Enemy::stepPatrol(float dt) {
         return;
     }
     play("Walk");
-    travel(waypoint->position(), waypoint, walkSpeed, dt);
+    if (!travel(waypoint->position(), waypoint, walkSpeed, dt)) {
+        // Every way there shut: it waits where it stands, then makes for the
+        // next one, rather than standing guard before a shut door for good.
+        patrolIndex_ = (patrolIndex_ + 1) % patrol.size();
+        startIdle();
+    }
 }
 
 void Enemy::stepIdle(float dt) {

@@ -215,6 +215,32 @@ TEST_F(EnemyTest, HearsFootstepsButNotStillnessAndGoesToLookWhereANoiseCameFrom)
     }
 }
 
+// A patrol waypoint behind a shut door is passed over, not waited for: the
+// enemy goes on round the others and comes for it once the door opens.
+TEST_F(EnemyTest, APatrolWaypointBehindAShutDoorIsPassedOverUntilTheDoorOpens) {
+    TestGame game({{"s", house({18, 0, 8}, {5, 0, 5},
+                               R"("hearingDistance": 0, "sightDistance": 0, "idleTime": 0.5, "walkSpeed": 2,
+                                  "patrol": ["Room2", "Corner1", "Room1"])", 0)}});
+    game.load(0);
+    GameObject& monster = game.object("Monster");
+    bool cornered = false;
+    for (int i = 0; i < 60 * 10; ++i) {
+        game->step();
+        cornered = cornered || groundDistance(monster.position(), game.object("Corner1").position()) < 0.3f;
+    }
+    EXPECT_TRUE(cornered) << "it stood before the shut door, at " << monster.position().x << ", " << monster.position().z;
+    EXPECT_LT(monster.position().x, 10);
+
+    game.object("Door1").setLocalEulerAngles({0, 90, 0});
+    bool through = false;
+    for (int i = 0; i < 60 * 20 && !through; ++i) {
+        game->step();
+        through = groundDistance(monster.position(), game.object("Room2").position()) < 0.3f;
+    }
+    EXPECT_TRUE(through) << "the open door lets it on to Room2";
+    EXPECT_EQ(game->errorCount(), 0);
+}
+
 TEST_F(EnemyTest, GivesUpAndPatrolsOnceThePlayerHasBeenLostForItsGiveUpTime) {
     TestGame game({{"s", house({6, 0, 5}, {2, 0, 5},
                                R"("hearingDistance": 1, "giveUpTime": 2, "strafeDistance": 1, "roarTime": 0,
