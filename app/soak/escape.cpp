@@ -1,5 +1,9 @@
 #include "app/soak/escape.hpp"
 
+#include "app/soak/escape_player.hpp"
+
+#include <algorithm>
+
 #include "platform/engine/engine.hpp"
 #include "state/keys.hpp"
 #include "state/level_flags.hpp"
@@ -18,6 +22,14 @@ std::unique_ptr<Engine> startLevel(const std::filesystem::path& contentDir, cons
     prefs.setString(keys::Chapter, chapter == Chapter::One ? values::One : values::Two);
     levelflags::select(prefs, chapter, start.level);
     if (!start.difficulty.empty()) prefs.setString(keys::difficulty, start.difficulty);
+    // The tools the chapter's earlier levels gave: the hammer in level 2, the
+    // padlock broken for the screwdriver in level 3, the screw lock opened in level 4.
+    if (start.level > 2) prefs.setString(keys::Hammer, values::Pick);
+    if (start.level > 3) {
+        prefs.setString(keys::Lock, values::Broke);
+        prefs.setString(keys::Screw, values::Find);
+    }
+    if (start.level > 4) prefs.setString(keys::Screw, values::Broke);
     if (!engine->loadNow(chapter == Chapter::One ? scenes::stage : scenes::chapterTwoStage)) return nullptr;
     return engine;
 }
@@ -32,6 +44,17 @@ double stillCaughtSeconds(const std::filesystem::path& contentDir, const LevelSt
         if (engine->prefs().getInt(keys::dead) == 1) return engine->unscaledTime() - begin;
     }
     return limit;
+}
+
+LevelPlay playLevel(const std::filesystem::path& contentDir, const LevelStart& start, double limit,
+                    const std::function<void(const std::string&)>& told) {
+    auto engine = startLevel(contentDir, start);
+    if (!engine) return {};
+    static const char* const objectives[5] = {"k1", "Hammer", "Screw", "k4", "k5"};
+    EscapePlayer player(*engine);
+    player.told = told;
+    const EscapePlayer::Result r = player.play(objectives[std::clamp(start.level, 1, 5) - 1], limit);
+    return {r.won, r.caught, r.seconds, r.flights, r.hides};
 }
 
 }  // namespace fk

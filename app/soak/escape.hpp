@@ -3,6 +3,7 @@
 // still at a level's start lasts, and whether the test player wins it.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace fk {
@@ -17,5 +18,17 @@ struct LevelStart {
 // Seconds until "dead" is written for a player who stands still at the
 // level's start, looking ahead with the flashlight on; `limit` when never.
 double stillCaughtSeconds(const std::filesystem::path& contentDir, const LevelStart& start, double limit);
+
+// The test player (escape_player.hpp) plays the level from its start, with
+// the tools a new game has by then, for at most `limit` seconds.
+struct LevelPlay {
+    bool won = false;
+    bool caught = false;
+    double seconds = 0;
+    int flights = 0, hides = 0;
+};
+// `told`, if given, hears what the player does.
+LevelPlay playLevel(const std::filesystem::path& contentDir, const LevelStart& start, double limit,
+                    const std::function<void(const std::string&)>& told = {});
 
 }  // namespace fk
