@@ -14,11 +14,24 @@ namespace fk {
 // How long the word about a damaged save stays up, in seconds of the run.
 inline constexpr double damagedSaveNoticeSeconds = 12;
 
-inline std::string saveNoticeLine(Engine& engine, bool pageKeepsNothing = false) {
+// Why the browser keeps nothing, as the page words it ("its storage for pages
+// is full"): a sentence of its own after the notice, in the chosen language.
+inline std::string pageRefusalSentence(std::string why) {
+    if (why.empty()) return why;
+    if (why[0] >= 'a' && why[0] <= 'z') why[0] = static_cast<char>(why[0] - 'a' + 'A');
+    if (why.back() != '.') why += '.';
+    return why;
+}
+
+// `pageKeepsNothing`: the page's storage refuses; `pageWhy` says why.
+inline std::string saveNoticeLine(Engine& engine, bool pageKeepsNothing = false, const std::string& pageWhy = {}) {
     std::string english;
     const std::string& problem = engine.saveProblem();
     if (pageKeepsNothing) {
-        english = "This browser keeps no progress for this page: what you reach is gone when the page closes.";
+        const std::string line = engine.localization().text(
+            "This browser keeps no progress for this page: what you reach is gone when the page closes.");
+        const std::string why = pageRefusalSentence(pageWhy);
+        return why.empty() ? line : line + " " + engine.localization().text(why);
     } else if (problem.rfind("another window of the game", 0) == 0) {
         english = "Another window of the game is keeping your progress: what you do here is not saved.";
     } else if (!problem.empty()) {

@@ -21,8 +21,11 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "bench/level_three_chase.hpp"
 #include "platform/audio/audio_system.hpp"
+#include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/kits/fingers.hpp"
 #include "platform/kits/key_controls.hpp"
@@ -229,7 +232,8 @@ struct Page {
         std::size_t count = 0;
         for (std::size_t i = skip; i < captions.size(); ++i) lines[count++] = {captions[i].text, captions[i].alpha};
         renderer->setCaptions({lines.data(), count});
-        renderer->setNotice(fk::saveNoticeLine(game->engine, !fk::WebPage::storageKept()));
+        const bool kept = fk::WebPage::storageKept();
+        renderer->setNotice(fk::saveNoticeLine(game->engine, !kept, kept ? std::string() : fk::WebPage::storageProblem()));
         renderer->setUprightWords(game->engine.localization().text(fk::turnThePhoneText));
     }
 
@@ -260,6 +264,40 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* fk_page_chase() {
                   c.chasing() ? "true" : "false", c.monsterAhead() ? "true" : "false", static_cast<double>(c.offLap()),
                   static_cast<double>(thePage->renderer->renderScale()));
     return text;
+}
+
+// The test interface's look at the notice the game draws: its words, where it
+// shows (left, top, width, height in the page's pixels), and the shown
+// elements it lies over (backdrops and veils aside), which should be none.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* fk_web_notice() {
+    static std::string text;
+    nlohmann::json out{{"text", ""}, {"rect", nullptr}, {"under", nlohmann::json::array()}};
+    if (thePage && thePage->game && thePage->renderer) {
+        fk::Engine& engine = thePage->game->engine;
+        const auto box = thePage->renderer->noticeBox();
+        const float w = static_cast<float>(engine.screenWidth()), h = static_cast<float>(engine.screenHeight());
+        const float toPage = thePage->page.drawWidth() > 0 ? w / static_cast<float>(thePage->page.drawWidth()) : 1;
+        if (box[2] > box[0]) {
+            const fk::Rect notice{box[0] * toPage, box[1] * toPage, box[2] * toPage, box[3] * toPage};
+            out["text"] = thePage->renderer->notice();
+            out["rect"] = {notice.x0, h - notice.y1, notice.x1 - notice.x0, notice.y1 - notice.y0};
+            const fk::CanvasLayout layout = fk::CanvasLayout::forScene(engine, w, h);
+            if (engine.hasScene() && !layout.upright())
+                for (const auto& object : engine.scene().objects()) {
+                    if (!object->activeInHierarchy() || !fk::onShownCanvas(*object)) continue;
+                    const auto* image = object->getComponent<fk::Image>();
+                    const auto* words = object->getComponent<fk::Text>();
+                    if (!(image && image->enabled) && !(words && words->enabled && !words->text.empty())) continue;
+                    const auto r = fk::rectOf(*object);
+                    if (!r || r->x1 - r->x0 >= 1800 || r->y1 - r->y0 >= 1000) continue;
+                    const fk::Rect p = layout.place(*r);
+                    if (p.x0 < notice.x1 && p.x1 > notice.x0 && p.y0 < notice.y1 && p.y1 > notice.y0)
+                        out["under"].push_back(object->name());
+                }
+        }
+    }
+    text = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return text.c_str();
 }
 
 namespace {

@@ -74,10 +74,13 @@ namespace {
 
 // What forScene found for the scene last asked about, so that a frame's
 // drawing and every finger reuse it.
+// Kept as a share of the natural scale for a screen's shape, the same at any
+// count of pixels: the page draws in the device's pixels and takes fingers
+// in the page's.
 struct FittedLayout {
     const Scene* scene = nullptr;
     std::string name;
-    float width = 0, height = 0, fitted = 0;
+    float aspect = 0, share = 1;
 };
 
 bool pressable(GameObject& object) {
@@ -120,7 +123,8 @@ CanvasLayout CanvasLayout::forScene(Engine& engine, float width, float height) {
     if (!engine.hasScene() || layout.upright() || !(width > 0) || !(height > 0)) return layout;
     FittedLayout& memo = engine.runState<FittedLayout>();
     const Scene& scene = engine.scene();
-    if (memo.scene != &scene || memo.name != scene.name() || memo.width != width || memo.height != height) {
+    const float aspect = width / height;
+    if (memo.scene != &scene || memo.name != scene.name() || std::abs(memo.aspect - aspect) > 1e-4f * aspect) {
         // Every button of the scene, shown now or not: a panel opened later
         // finds the layout as it was, and nothing jumps when it opens.
         std::vector<Rect> buttons;
@@ -129,9 +133,9 @@ CanvasLayout CanvasLayout::forScene(Engine& engine, float width, float height) {
             if (auto r = rectOf(*object)) buttons.push_back(*r);
         }
         const float fitted = fitButtons(buttons, width, height);
-        memo = {&scene, scene.name(), width, height, fitted < layout.scale() ? fitted : 0};
+        memo = {&scene, scene.name(), aspect, std::min(1.0f, fitted / layout.scale())};
     }
-    layout.fitted = memo.fitted;
+    if (memo.share < 1) layout.fitted = layout.scale() * memo.share;
     return layout;
 }
 

@@ -1844,31 +1844,50 @@ void Renderer::Impl::drawNotice(Engine&, const CanvasLayout& layout, int width, 
     noticeBox = {0, 0, 0, 0};
     if (!font || notice.empty()) return;
     const float scale = layout.scale();
-    const float boxWidth = std::min(width * 0.9f, 1300 * scale);
-    font->layout(notice, 34 * scale, boxWidth, TextAlign::Center, noticeLayout);
-    const float w = noticeLayout.width, h = noticeLayout.height;
-    const float padX = 22 * scale, padY = 12 * scale;
-    const float bandHeight = h + 2 * padY, bandWidth = w + 2 * padX;
-    const float x0 = width / 2.0f - bandWidth / 2, x1 = width / 2.0f + bandWidth / 2;
+    const float padX = 22 * scale, padY = 12 * scale, margin = 6 * scale;
     if (captionCount > 0) taken.push_back({0, 0, static_cast<float>(width), 240 * scale});
-    auto clear = [&](float y0) {
-        const Rect band{x0, y0, x1, y0 + bandHeight};
+    auto clear = [&](const Rect& band) {
         for (const Rect& r : taken)
             if (r.x0 < band.x1 && r.x1 > band.x0 && r.y0 < band.y1 && r.y1 > band.y0) return false;
         return true;
     };
-    float chosen = height - bandHeight - 6 * scale;
-    for (float y0 = chosen; y0 >= 6 * scale; y0 -= 8 * scale)
-        if (clear(y0)) {
-            chosen = y0;
-            break;
+    // Widest first, across the middle; a long line on a crowded screen is
+    // wrapped narrower and may stand to one side, in the first place that
+    // is clear. Where none is, across the middle at the very top.
+    Rect chosen{};
+    float boxWidth = 0;
+    bool found = false;
+    for (const float design : {1300.0f, 1000.0f, 760.0f, 600.0f}) {
+        boxWidth = std::min(width * 0.9f, design * scale);
+        font->layout(notice, 34 * scale, boxWidth, TextAlign::Center, noticeLayout);
+        const float bandWidth = noticeLayout.width + 2 * padX, bandHeight = noticeLayout.height + 2 * padY;
+        const float centres[] = {width / 2.0f, margin + bandWidth / 2, width - margin - bandWidth / 2};
+        for (const float cx : centres) {
+            for (float y0 = height - bandHeight - margin; y0 >= margin; y0 -= 8 * scale) {
+                const Rect band{cx - bandWidth / 2, y0, cx + bandWidth / 2, y0 + bandHeight};
+                if (clear(band)) {
+                    chosen = band;
+                    found = true;
+                    break;
+                }
+            }
+            if (found) break;
         }
-    noticeBox = {x0, chosen, x1, chosen + bandHeight};
+        if (found) break;
+    }
+    if (!found) {
+        boxWidth = std::min(width * 0.9f, 1300 * scale);
+        font->layout(notice, 34 * scale, boxWidth, TextAlign::Center, noticeLayout);
+        const float bandWidth = noticeLayout.width + 2 * padX, bandHeight = noticeLayout.height + 2 * padY;
+        chosen = {width / 2.0f - bandWidth / 2, height - bandHeight - margin, width / 2.0f + bandWidth / 2, height - margin};
+    }
+    noticeBox = chosen;
     uiQuad(noticeBox, whiteSlot, Color{0.16f, 0.04f, 0.03f, 0.92f}, 0, 0);
     const float edge = 2 * scale;
-    uiQuad({x0, chosen, x1, chosen + edge}, whiteSlot, Color{0.54f, 0.23f, 0.12f, 1}, 0, 0);
-    uiQuad({x0, chosen + bandHeight - edge, x1, chosen + bandHeight}, whiteSlot, Color{0.54f, 0.23f, 0.12f, 1}, 0, 0);
-    uiLayout(noticeLayout, width / 2.0f - boxWidth / 2, chosen + padY + h, 1, Color{0.96f, 0.9f, 0.78f, 1}, 0);
+    uiQuad({chosen.x0, chosen.y0, chosen.x1, chosen.y0 + edge}, whiteSlot, Color{0.54f, 0.23f, 0.12f, 1}, 0, 0);
+    uiQuad({chosen.x0, chosen.y1 - edge, chosen.x1, chosen.y1}, whiteSlot, Color{0.54f, 0.23f, 0.12f, 1}, 0, 0);
+    uiLayout(noticeLayout, chosen.centreX() - boxWidth / 2, chosen.y0 + padY + noticeLayout.height, 1,
+             Color{0.96f, 0.9f, 0.78f, 1}, 0);
 }
 
 void Renderer::Impl::drawInterface(Engine& engine, int width, int height) {
@@ -2003,6 +2022,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
 const std::vector<std::string>& Renderer::reports() const { return impl_->reportLines; }
 
 void Renderer::setNotice(std::string_view text) { impl_->notice.assign(text); }
+const std::string& Renderer::notice() const { return impl_->notice; }
 void Renderer::setUprightWords(std::string_view text) { impl_->uprightWords.assign(text); }
 
 std::array<float, 4> Renderer::noticeBox() const {

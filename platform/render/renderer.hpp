@@ -70,6 +70,7 @@ public:
     // everything, in a band of the screen where it covers no picture, text
     // or button; kept until set again, empty to take it away.
     void setNotice(std::string_view text);
+    const std::string& notice() const;
     // The words asking to turn the phone, in the player's language: drawn
     // over the dimmed view instead of the interface while the screen is
     // higher than wide (see CanvasLayout).

@@ -28,15 +28,19 @@ var fiveKeysPage = (function () {
   // ---- the preferences in IndexedDB -------------------------------------------
   // The data folder is the browser's storage: read before the game boots,
   // copied back after every write of the preferences file.
-  var storage = { kept: false, problem: '', copies: 0 };
+  // kept: the last copy went into the browser's storage (or the first read
+  // came from it); read: the saved progress was read, so a later copy writes
+  // over nothing the player has not seen. A copy that fails is tried again
+  // with the next write, and the notice goes once one goes in.
+  var storage = { kept: false, read: false, problem: '', copies: 0 };
   var storageAnswered = false;
   var syncing = false, again = false;
 
   function refuse(why) {
     storage.kept = false;
     storage.problem = why;
-    // The game says it on its own screen, where it covers nothing and in the
-    // player's language; the page's line is for screen readers.
+    // The game says it on its own screen, where it covers nothing, why in
+    // words and in the player's language; the page's line is for screen readers.
     notice('storage', 'This browser keeps no progress for this page (' + why +
       '). The game plays, but what you reach is gone when the page closes.', true);
   }
@@ -70,7 +74,7 @@ var fiveKeysPage = (function () {
       done = true;
       storageAnswered = true;
       if (error) refuse(describe(error));
-      else storage.kept = true;
+      else storage.kept = storage.read = true;
       removeRunDependency('fivekeys-storage');
     }
     // A storage that never answers is one that refuses.
@@ -83,8 +87,15 @@ var fiveKeysPage = (function () {
     }
   }
 
+  function kept() {
+    if (storage.kept) return;
+    storage.kept = true;
+    storage.problem = '';
+    notice('storage', '');
+  }
+
   function syncStorage() {
-    if (!storage.kept || !store.writer) return;
+    if (!storage.read || !store.writer) return;
     if (syncing) {
       again = true;
       return;
@@ -93,7 +104,10 @@ var fiveKeysPage = (function () {
     FS.syncfs(false, function (error) {
       syncing = false;
       if (error) refuse(describe(error));
-      else storage.copies++;
+      else {
+        storage.copies++;
+        kept();
+      }
       if (!error && again) {
         again = false;
         syncStorage();
@@ -133,7 +147,7 @@ var fiveKeysPage = (function () {
       }
       decide(false);
       store.waiting = true;
-      notice('store', sharedNotice);
+      notice('store', sharedNotice, true);
       navigator.locks.request(storeLock, function () {
         // Our turn: the latest progress is what the other tab left.
         FS.syncfs(true, function (error) {
@@ -319,8 +333,18 @@ var fiveKeysPage = (function () {
     // Whether the browser keeps the progress, why not when it does not, and
     // how many times the preferences were copied into its storage.
     storage: function () {
-      return { kept: storage.kept, problem: storage.problem, copies: storage.copies, writer: store.writer };
+      return { kept: storage.kept, read: storage.read, problem: storage.problem, copies: storage.copies, writer: store.writer, waiting: store.waiting };
     },
+    // The notice the game draws about the progress: {text, rect: [left, top,
+    // width, height] in the page's pixels or null, under: the names of the
+    // shown elements it lies over}.
+    notice: function () {
+      if (!started) return null;
+      return JSON.parse(UTF8ToString(Module['_fk_web_notice']()));
+    },
+    // Whether the screen is upright: the game then asks to turn the phone
+    // and nothing is pressable.
+    upright: function () { var s = state(); return !!(s && s.upright); },
     // Whether the picture is lost now, and how often it was lost and came back.
     picture: function () { return { lost: picture.lost, losses: picture.losses, restores: picture.restores }; },
     // Whether the device tells its tilt, and the last sideways lean.

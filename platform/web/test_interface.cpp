@@ -44,7 +44,9 @@ EMSCRIPTEN_KEEPALIVE const char* fk_web_state() {
     nlohmann::json lit = nlohmann::json::array();
     const float h = static_cast<float>(e->screenHeight());
     const fk::CanvasLayout layout = fk::CanvasLayout::forScene(*e, static_cast<float>(e->screenWidth()), h);
-    for (fk::GameObject* o : fk::litButtons(*e)) {
+    // Upright, nothing is pressable: only the word to turn the phone shows.
+    state["upright"] = layout.upright();
+    for (fk::GameObject* o : layout.upright() ? std::vector<fk::GameObject*>{} : fk::litButtons(*e)) {
         nlohmann::json button{{"name", o->name()}, {"rect", nullptr}};
         if (const auto r = fk::rectOf(*o)) {
             const fk::Rect placed = layout.place(*r);

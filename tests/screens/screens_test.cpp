@@ -1241,14 +1241,16 @@ TEST_F(Screens, ASaveProblemIsShownWhereItCoversNothingUntilSavingWorks) {
         pictures_[name] = front_->lastPicture();
         return ok;
     });
-    ASSERT_TRUE(engine_->localization().setCurrentLanguage("ru"));
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
         front_->window().resize(w, h);
-        for (const char* scene : {"main", "stage"}) {
-            SCOPED_TRACE(std::string(scene) + " " + std::to_string(w) + "x" + std::to_string(h));
+        // Russian, and German, whose line is long enough to wrap on a crowded menu.
+        for (const char* scene : {"main", "stage"})
+        for (const char* language : {"ru", "de"}) {
+            ASSERT_TRUE(engine_->localization().setCurrentLanguage(language));
+            SCOPED_TRACE(std::string(scene) + " " + language + " " + std::to_string(w) + "x" + std::to_string(h));
             playLines(std::string("set Chapter text \"One\"\nset level1 int 1\nload \"") + scene + "\"\nframes 2\nwait 2.2\n");
             ASSERT_NE(engine_->saveProblem(), "");
-            const render::Image shown = shot(std::string("save_problem_") + scene + "_" + std::to_string(w));
+            const render::Image shown = shot(std::string("save_problem_") + scene + "_" + language + "_" + std::to_string(w));
             const auto box = front_->renderer().noticeBox();
             const Rect notice{box[0], box[1], box[2], box[3]};
             ASSERT_GT(notice.x1 - notice.x0, 50) << "no notice drawn";

@@ -418,8 +418,101 @@ test('a browser that refuses storage shows a notice, and the game plays', async 
   await tap(page, fingers, 'Chapter One');
   await waitForScene(page, 'levelselection');
   assert.equal(await page.evaluate(() => window.fiveKeys.preference('Chapter')), 'One');
+  // The game says it on its own screen, why in words, over nothing.
+  const said = await gameNotice(page);
+  assert.match(said.text, /^This browser keeps no progress for this page: .* Storage is switched off for this page, as in a private window\.$/);
   await shoot(page, 'storage-refused');
   assert.deepEqual(page.problems, []);
+  await context.close();
+
+  // In a level, on a small phone, in Russian: not over the battery, nor over anything else.
+  const small = await smallPhone();
+  await small.addInitScript(() => {
+    Object.defineProperty(window, 'indexedDB', {
+      configurable: true,
+      get() { throw new DOMException('The user denied permission to access the database.', 'SecurityError'); },
+    });
+  });
+  const level = await openGame(small, '?scene=main');
+  const hands = await Fingers.on(level);
+  await waitForScene(level, 'main');
+  await tap(level, hands, 'Language');
+  await tap(level, hands, 'Russian');
+  await tap(level, hands, 'Play');
+  await waitForScene(level, 'Chapter Selection');
+  await tap(level, hands, 'Chapter One');
+  await waitForScene(level, 'levelselection');
+  await tap(level, hands, 'Level1');
+  await waitForScene(level, 'stage');
+  await frames(level, 5);
+  assert.equal(await level.evaluate(() => window.fiveKeys.live('BatteryLife')), true, 'no battery read-out to keep clear of');
+  const russian = await gameNotice(level);
+  assert.match(russian.text, /^Этот браузер не хранит прогресс/);
+  assert.match(russian.text, /Хранилище для этой страницы отключено, как в приватном окне\.$/);
+  await shoot(level, 'storage-refused-level-ru');
+  assert.deepEqual(level.problems, []);
+  await small.close();
+});
+
+// The notice about the progress that the game draws, once it shows: it lies
+// inside the screen, over no element that shows (the battery's read-out, a
+// button, a text) and clear of every lit button.
+async function gameNotice(page) {
+  const handle = await page.waitForFunction(() => {
+    const n = window.fiveKeys.notice();
+    return n && n.text && n.rect ? n : null;
+  }, null, { timeout: 20000 });
+  const notice = await handle.jsonValue();
+  const [left, top, width, height] = notice.rect;
+  const screen = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
+  assert.ok(left >= 0 && top >= 0 && left + width <= screen[0] + 0.5 && top + height <= screen[1] + 0.5,
+    `the notice leaves the screen: ${notice.rect} on ${screen}`);
+  assert.deepEqual(notice.under, [], `the notice lies over ${notice.under}`);
+  for (const b of await page.evaluate(() => window.fiveKeys.litButtons())) {
+    if (!b.rect) continue;
+    const [l, t, w, h] = b.rect;
+    const apart = l >= left + width || l + w <= left || t >= top + height || t + h <= top;
+    assert.ok(apart, `the notice covers ${b.name}`);
+  }
+  return notice;
+}
+
+test('a copy the browser\'s storage refuses is said on the screen, why and over nothing, until a copy goes in again', async () => {
+  const context = await phone();
+  const page = await openGame(context);
+  const fingers = await Fingers.on(page);
+  await waitForScene(page, 'main');
+  await page.waitForFunction(() => window.fiveKeys.storage().read, null, { timeout: 10000 });
+  assert.equal((await page.evaluate(() => window.fiveKeys.notice())).text, '');
+  // The browser's storage fills up.
+  await page.evaluate(() => {
+    window.realPut = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function () { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
+  });
+  await tap(page, fingers, 'Language');
+  await tap(page, fingers, 'German');
+  await page.waitForFunction(() => !window.fiveKeys.storage().kept, null, { timeout: 10000 });
+  assert.equal(await page.evaluate(() => window.fiveKeys.storage().problem), 'its storage for pages is full');
+  const said = await gameNotice(page);
+  // In the language just chosen, why in words.
+  assert.match(said.text, /^Dieser Browser speichert für diese Seite keinen Fortschritt/);
+  assert.match(said.text, /Sein Speicher für Seiten ist voll\.$/);
+  await shoot(page, 'storage-full');
+  // Room again: the next write goes in, and the notice goes.
+  await page.evaluate(() => { IDBObjectStore.prototype.put = window.realPut; });
+  await tap(page, fingers, 'Language');
+  await tap(page, fingers, 'English');
+  await page.waitForFunction(() => window.fiveKeys.storage().kept, null, { timeout: 10000 });
+  await page.waitForFunction(() => window.fiveKeys.notice().text === '', null, { timeout: 10000 });
+  assert.equal(await page.locator('#notice-storage').count(), 0, 'the spoken line is gone too');
+  await shoot(page, 'storage-room-again');
+  // What was kept is the latest: a new page of the same browser reads English.
+  await page.close();
+  const again = await openGame(context);
+  await waitForScene(again, 'main');
+  assert.equal(await again.evaluate(() => window.fiveKeys.preference('Localization.CurrentLanguage')), 'English');
+  assert.deepEqual(page.problems, []);
+  assert.deepEqual(again.problems, []);
   await context.close();
 });
 
@@ -477,7 +570,7 @@ test('in a desktop browser the keys walk and pause as in the window', async () =
   await context.close();
 });
 
-test('turning the phone lays the page out again, and a screen of very many pixels draws fewer', async () => {
+test('turning the phone upright asks to turn it back, and nothing is pressed meanwhile; a screen of very many pixels draws fewer', async () => {
   const context = await phone();
   const page = await openGame(context);
   await waitForScene(page, 'main');
@@ -486,14 +579,26 @@ test('turning the phone lays the page out again, and a screen of very many pixel
   await page.setViewportSize({ width: viewport.height, height: viewport.width });
   await page.waitForFunction((w) => document.getElementById('canvas').width === w, viewport.height * 2);
   await frames(page, 2);
-  const tall = await playAt();
-  assert.notDeepEqual(tall, wide, 'Play moved with the layout');
-  assert.ok(tall[0] >= 0 && tall[0] + tall[2] <= viewport.height, `Play inside the turned screen: ${tall}`);
-  // A tap lands where Play now shows.
+  // Upright, the game asks to turn the phone over a dimmed view, and nothing answers a finger.
+  await page.waitForFunction(() => window.fiveKeys.upright(), null, { timeout: 10000 });
+  assert.deepEqual(await page.evaluate(() => window.fiveKeys.litButtons()), []);
   const fingers = await Fingers.on(page);
+  await fingers.press(1, viewport.height / 2, viewport.width * 0.4);
+  await frames(page, 1);
+  await fingers.lift(1);
+  await frames(page, 30);
+  assert.equal(await page.evaluate(() => window.fiveKeys.scene()), 'main', 'a tap went through the notice');
+  const upright = await pictureStats(page, await shoot(page, 'turned-upright'));
+  assert.ok(upright.mean < 40 && upright.colours > 4, `not a dimmed view with words: ${JSON.stringify(upright)}`);
+  // Turned back, the menu is there again and a tap lands where Play shows.
+  await page.setViewportSize(viewport);
+  await page.waitForFunction((w) => document.getElementById('canvas').width === w, viewport.width * 2);
+  await frames(page, 2);
+  assert.equal(await page.evaluate(() => window.fiveKeys.upright()), false);
+  assert.deepEqual(await playAt(), wide);
   await tap(page, fingers, 'Play');
   await waitForScene(page, 'Chapter Selection');
-  await shoot(page, 'turned-chapter-selection');
+  await shoot(page, 'turned-back-chapter-selection');
   await context.close();
 
   // 1280 by 720 at three device pixels each would be 8.3 million pixels.
