@@ -21,6 +21,17 @@ void PlayerRay::describe(TypeBuilder<PlayerRay>& t) {
 
 // ---- the ray's steps -------------------------------------------------------------
 
+void PlayerRay::update() {
+    InteractionRay::update();
+    const bool hidden = kit::hidingPlace(engine()) != nullptr;
+    if (!hintLooked_) {
+        hintLooked_ = true;
+        const auto found = engine().scene().matchPath("HidingHint");
+        if (!found.empty()) hidingHint_ = found.front()->ref();
+    }
+    if (GameObject* hint = hidingHint_.get(); hint && hint->activeSelf() != hidden) hint->setActive(hidden);
+}
+
 // Nothing in reach, or no control: everything but "pickup" goes, unless the
 // level is over or interrupted.
 void PlayerRay::onNothing() {
@@ -133,10 +144,17 @@ void PlayerRay::drawopen() {
     Animator* animator = grandparent ? grandparent->getComponent<Animator>() : nullptr;
     if (animator) animator->play(furnitureKind_ == 1 ? "daraz" : "almarianim");
     else log("drawopen: \"" + object->path() + "\" has no animator two levels up");
-    // A wardrobe is a hiding place: in through its doors, and out again the same way.
+    // A wardrobe (or a bed) is a hiding place: in through its doors, and out
+    // again the same way. The button can stay lit while "pause" is 1 (the
+    // prompts keep their state then), so a player without control, or one
+    // who has walked away from the wardrobe, is not taken into it.
     if (furnitureKind_ == 2 && grandparent)
         if (GameObject* player = engine().findWithTag("Player")) {
-            if (kit::hidingPlace(engine())) kit::leaveHiding(engine(), *player);
+            const KitState& kit = kit::state(engine());
+            if (!kit.playerControl) log("drawopen: the player has no control; nobody hides");
+            else if (kit::hidingPlace(engine())) kit::leaveHiding(engine(), *player);
+            else if (distance(player->position(), object->position()) > reach + 1.5f)
+                log("drawopen: \"" + object->path() + "\" is out of reach; nobody hides");
             else kit::hide(engine(), *player, *grandparent);
         }
     log(object->name());

@@ -5,7 +5,8 @@
 //
 // The prompts are found by name at every use: the touch buttons "pickup",
 // "opendoor", "stairmenu", "dialogs"; "Opendoor1", "Opendoor2" and "slide"
-// (an image and a button each); and the action button "openbox".
+// (an image and a button each); the action button "openbox"; and the hint
+// "HidingHint", shown while the player hides.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ public:
 
     // Plays the opening of the drawer or wardrobe last looked at.
     void drawopen();
+
+    // The kit's ray, then the hint shown while the player hides.
+    void update() override;
 
     GameObject* furniture() const { return furniture_.get(); }
     int furnitureKind() const { return furnitureKind_; }
@@ -42,6 +46,8 @@ private:
     Ref<GameObject> furniture_;
     int furnitureKind_ = 0;  // 1 drawer, 2 wardrobe
     std::vector<std::string> missing_;
+    Ref<GameObject> hidingHint_;
+    bool hintLooked_ = false;
 };
 
 }  // namespace fk

@@ -52,6 +52,10 @@ void Enemy::describe(TypeBuilder<Enemy>& t) {
     t.field("eyeHeight", &Enemy::eyeHeight);
     t.field("radius", &Enemy::radius);
     t.field("arriveDistance", &Enemy::arriveDistance);
+    t.field("searchRadius", &Enemy::searchRadius);
+    t.field("searchChance", &Enemy::searchChance);
+    t.field("openTime", &Enemy::openTime);
+    t.field("searchTime", &Enemy::searchTime);
 }
 
 // ---- the strafe-swap countdown --------------------------------------------------
@@ -92,10 +96,16 @@ void Enemy::update() {
     if (noiseHeard_ && !knows_) {
         // Goes to look where the noise came from.
         lastKnown_ = noiseAt_;
+        searching_ = {};
         if (routine_ != Routine::Chase) startChase();
         lostTimer_ = 0;
     }
     noiseHeard_ = false;
+    if (knows_) searching_ = {};
+    if (routine_ == Routine::Chase && searching_.get()) {
+        stepSearch(dt);
+        return;
+    }
     switch (routine_) {
         case Routine::Patrol: stepPatrol(dt); break;
         case Routine::Idle: stepIdle(dt); break;
@@ -155,12 +165,19 @@ void Enemy::sense(GameObject* target, float dt) {
     const bool moving = targetSeenBefore_ && groundDistance(target->position(), targetWas_) > silentSpeed * dt;
     targetWas_ = target->position();
     targetSeenBefore_ = true;
-    // A player in a hiding place is out of sight and quiet, unless it saw them go in.
-    const bool hidden = kit::hidingPlace(engine()) != nullptr;
-    if (hidden && !targetWasHidden_) seenGoingIn_ = saw;
+    // A player in a hiding place is out of sight and quiet. Seen going in,
+    // they are looked for there; found, they are in plain sight again.
+    GameObject* place = kit::hidingPlace(engine());
+    const bool hidden = place != nullptr;
+    if (hidden != targetWasHidden_) {
+        seenGoingIn_ = hidden && saw;
+        found_ = false;
+        if (seenGoingIn_) startSearch(*place);
+        else searching_ = {};
+    }
     targetWasHidden_ = hidden;
     if (hidden) {
-        knows_ = sees_ = seenGoingIn_;
+        knows_ = sees_ = found_;
         return;
     }
     sees_ = canSee(*target);
@@ -186,6 +203,7 @@ void Enemy::startIdle() {
 
 void Enemy::startChase() {
     routine_ = Routine::Chase;
+    searchedThisHunt_ = false;
     roarTimer_ = roarTime;
     lostTimer_ = 0;
     hasPath_ = false;
@@ -252,7 +270,16 @@ void Enemy::stepChase(GameObject* target, float dt) {
         return;
     }
     if (!knows_ && d <= arriveDistance) {
-        // Where they were last seen, and no sign of them: look about until giving up.
+        // Where they were last seen, and no sign of them: perhaps in the
+        // wardrobe or under the bed there; else look about until giving up.
+        if (!searchedThisHunt_) {
+            searchedThisHunt_ = true;
+            GameObject* place = hidingPlaceNear(lastKnown_);
+            if (place && engine().random().value() < searchChance) {
+                startSearch(*place);
+                return;
+            }
+        }
         play("Look Around");
         return;
     }
@@ -283,6 +310,78 @@ void Enemy::strafe(GameObject& target, float dt) {
                   Walk{strafeSpeed, turnSpeed, radius, eyeHeight}, ignore_);
     }
     play("Walk");
+}
+
+// ---- opening a hiding place ----------------------------------------------------------
+
+void Enemy::startSearch(GameObject& place) {
+    if (routine_ != Routine::Chase) startChase();
+    searchedThisHunt_ = true;
+    searching_ = place.ref();
+    opened_ = false;
+    searchTimer_ = 0;
+    hasPath_ = false;
+}
+
+// Walks up to the place, opens it and looks in: the player found there is
+// in plain sight (and the chase, and so the catch, goes on as ever); an
+// empty place, or one out of reach, and it leaves.
+void Enemy::stepSearch(float dt) {
+    GameObject& self = gameObject();
+    GameObject* place = searching_.get();
+    const HidingPlace* how = place ? place->getComponent<HidingPlace>() : nullptr;
+    if (!place) {
+        startPatrol();
+        return;
+    }
+    searchTimer_ += dt;
+    lostTimer_ = 0;
+    const Vec3 front = how ? how->front(self.position()) : place->position() + flat(place->forward()) * 0.9f;
+    const Vec3 inside = place->position() - self.position();
+    if (!opened_) {
+        const bool there = groundDistance(self.position(), front) <= std::max(arriveDistance, 0.35f);
+        if (!there && searchTimer_ < searchTime) {
+            play(travel(front, nullptr, walkSpeed, dt) ? "Walk" : "Look Around");
+            return;
+        }
+        if (!there && groundDistance(self.position(), place->position()) > 2.0f) {
+            searching_ = {};
+            startPatrol();
+            return;
+        }
+        opened_ = true;
+        searchTimer_ = 0;
+        if (how && !how->openState.empty())
+            if (Animator* animator = place->getComponent<Animator>()) animator->play(how->openState);
+        play("Look Around");
+        if (kit::hidingPlace(engine()) == place) {
+            found_ = knows_ = sees_ = true;
+            searching_ = {};
+            return;
+        }
+    }
+    turnTowards(self, inside, turnSpeed, dt);
+    if (searchTimer_ >= openTime) {
+        // Nobody there: it goes back to its rounds.
+        searching_ = {};
+        startPatrol();
+    }
+}
+
+GameObject* Enemy::hidingPlaceNear(Vec3 point) {
+    GameObject* nearest = nullptr;
+    float best = searchRadius;
+    WaypointGraph* g = graph.get();
+    engine().scene().forEachEnabled<HidingPlace>([&](HidingPlace& place) {
+        GameObject& object = place.gameObject();
+        const float d = groundDistance(object.position(), point);
+        if (d > best) return;
+        // In the same room: a clear line from where the player was to its front.
+        if (g && !g->clearLine(point, place.front(point), ignore_)) return;
+        best = d;
+        nearest = &object;
+    });
+    return nearest;
 }
 
 // ---- walking by the waypoints -------------------------------------------------------

@@ -63,6 +63,14 @@ public:
     float eyeHeight = 1.6f;              // sight and wall tests, above the feet
     float radius = 0.4f;                 // stays this far from walls
     float arriveDistance = 0.25f;        // a waypoint this close is reached
+    // Hiding places: come to where it lost the player, it opens the nearest
+    // within `searchRadius` with `searchChance` (always the one it saw the
+    // player go into), stands `openTime` looking in, and leaves when nobody
+    // is there; a place it cannot reach in `searchTime` is given up.
+    float searchRadius = 3;
+    float searchChance = 0.5f;
+    float openTime = 1.2f;
+    float searchTime = 10;
 
     // ---- state ----------------------------------------------------------------
     // Counts down while the enemy circles its target; at 0 the enemy swaps sides.
@@ -73,6 +81,8 @@ public:
     // Whether the enemy saw or heard the player in its last step.
     bool knowsTarget() const { return knows_; }
     Vec3 lastKnownPosition() const { return lastKnown_; }
+    // The hiding place it is going to open or opening, or null.
+    GameObject* searching() const { return searching_.get(); }
     // Path searches made so far (one per change of the way's end waypoint).
     uint64_t pathSearches() const { return pathSearches_; }
 
@@ -106,6 +116,9 @@ private:
     void stepIdle(float dt);
     void stepChase(GameObject* target, float dt);
     void strafe(GameObject& target, float dt);
+    void startSearch(GameObject& place);
+    void stepSearch(float dt);
+    GameObject* hidingPlaceNear(Vec3 point);
 
     // Walks towards `point` by the waypoints; false when there is no way.
     bool travel(Vec3 point, const GameObject* goal, float speed, float dt);
@@ -126,6 +139,11 @@ private:
     bool targetSeenBefore_ = false;
     bool targetWasHidden_ = false;
     bool seenGoingIn_ = false;
+    bool found_ = false;          // opened the hiding place the player is in
+    bool searchedThisHunt_ = false;
+    Ref<GameObject> searching_;
+    bool opened_ = false;
+    float searchTimer_ = 0;
     bool noiseHeard_ = false;
     Vec3 noiseAt_{};
 

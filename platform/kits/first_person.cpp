@@ -71,6 +71,12 @@ void FirstPersonController::swing(float moved) {
 void FirstPersonController::look() {
     Engine& e = engine();
     yaw_ = std::fmod(yaw_ + touch::axis(e, "Mouse X") * lookSpeed, 360.0f);
+    // Hidden, the player looks out of the place, not round at its back.
+    if (const KitState& kit = kit::state(e); kit.hidingPlace.get() && kit.hidLookAround < 180) {
+        float off = std::fmod(yaw_ - kit.hidLookYaw + 540.0f, 360.0f) - 180.0f;
+        off = std::clamp(off, -kit.hidLookAround, kit.hidLookAround);
+        yaw_ = std::fmod(kit.hidLookYaw + off, 360.0f);
+    }
     pitch_ = std::clamp(pitch_ - touch::axis(e, "Mouse Y") * lookSpeed, -pitchLimit, pitchLimit);
     gameObject().setLocalEulerAngles({0, yaw_, 0});
     if (GameObject* eye = camera.get()) eye->setLocalEulerAngles({pitch_, 0, 0});

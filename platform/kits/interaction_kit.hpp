@@ -51,13 +51,20 @@ struct KitState {
     std::string equippedName;
     int32_t equippedSlot = -1;
 
-    // Hiding: the hiding place the player is in (a wardrobe; empty when not
+    // Hiding: the hiding place the player is in (a wardrobe or a bed; empty when not
     // hidden, and so after every scene load), where they stood before, and
     // whether their light was on then.
+    // Inside, the view looks out along `hidLookYaw` and turns at most
+    // `hidLookAround` degrees from it; the camera is lowered under a bed and
+    // put back at `hidCameraHeight` on the way out.
     Ref<GameObject> hidingPlace;
     Vec3 hidFrom{};
     float hidFromYaw = 0;
     bool lightBeforeHiding = false;
+    float hidLookYaw = 0;
+    float hidLookAround = 180;
+    Ref<GameObject> hidCamera;
+    float hidCameraHeight = 0;
 
     // The flashlight: the charge in per cent, set once per run.
     int32_t batteryLife = 100;

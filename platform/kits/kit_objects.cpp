@@ -324,6 +324,36 @@ FK_REGISTER_COMPONENT(Flashlight);
 
 // ---- hiding ----------------------------------------------------------------------
 
+void HidingPlace::describe(TypeBuilder<HidingPlace>& t) {
+    t.field("sideways", &HidingPlace::sideways);
+    t.field("inset", &HidingPlace::inset);
+    t.field("eyeHeight", &HidingPlace::eyeHeight);
+    t.field("lookAround", &HidingPlace::lookAround);
+    t.field("frontDistance", &HidingPlace::frontDistance);
+    t.field("openState", &HidingPlace::openState);
+}
+
+Vec3 HidingPlace::outward(Vec3 from) const {
+    const GameObject& place = gameObject();
+    if (!sideways) {
+        const Vec3 f = place.forward();
+        const float n = std::hypot(f.x, f.z);
+        return n > 1e-6f ? Vec3{f.x / n, 0, f.z / n} : Vec3{0, 0, 1};
+    }
+    Vec3 side = place.right();
+    const float n = std::hypot(side.x, side.z);
+    side = n > 1e-6f ? Vec3{side.x / n, 0, side.z / n} : Vec3{1, 0, 0};
+    const Vec3 to = from - place.position();
+    return to.x * side.x + to.z * side.z >= 0 ? side : side * -1.0f;
+}
+
+Vec3 HidingPlace::front(Vec3 from) const {
+    const Vec3 at = gameObject().position() + outward(from) * frontDistance;
+    return {at.x, gameObject().position().y, at.z};
+}
+
+FK_REGISTER_COMPONENT(HidingPlace);
+
 namespace kit {
 
 namespace {
@@ -340,15 +370,31 @@ bool hide(Engine& engine, GameObject& player, GameObject& place) {
     KitState& kit = state(engine);
     if (kit.hidingPlace.get()) return false;
     auto* walker = player.getComponent<FirstPersonController>();
+    const HidingPlace* how = place.getComponent<HidingPlace>();
+    const HidingPlace plain;  // a place without its own settings: in through its front
     kit.hidingPlace = place.ref();
     kit.hidFrom = player.position();
     kit.hidFromYaw = walker ? walker->yaw() : 0;
     kit.lightBeforeHiding = kit.lightOn;
     setLight(engine, false);
-    // Just behind the front, looking out through the gap.
-    const Vec3 out = place.forward();
-    player.setPosition(place.position() + Vec3{out.x, 0, out.z} * 0.05f);
-    if (walker) walker->setView(std::atan2(out.x, out.z) * 57.2957795f, 0);
+    // Just inside, looking out through the gap.
+    const Vec3 f = place.forward();
+    const Vec3 out = how ? how->outward(player.position()) : normalized(Vec3{f.x, 0, f.z});
+    if (!how) how = &plain;
+    Vec3 inside = place.position() + out * how->inset;
+    inside.y = player.position().y;
+    player.setPosition(inside);
+    kit.hidLookYaw = std::atan2(out.x, out.z) * 57.2957795f;
+    kit.hidLookAround = how->lookAround;
+    if (walker) walker->setView(kit.hidLookYaw, 0);
+    kit.hidCamera = {};
+    if (GameObject* eye = walker ? walker->camera.get() : nullptr; eye && how->eyeHeight >= 0) {
+        kit.hidCamera = eye->ref();
+        Vec3 local = eye->localPosition();
+        kit.hidCameraHeight = local.y;
+        local.y = how->eyeHeight;
+        eye->setLocalPosition(local);
+    }
     return true;
 }
 
@@ -356,6 +402,12 @@ void leaveHiding(Engine& engine, GameObject& player) {
     KitState& kit = state(engine);
     if (!kit.hidingPlace.get()) return;
     kit.hidingPlace = {};
+    if (GameObject* eye = kit.hidCamera.get()) {
+        Vec3 local = eye->localPosition();
+        local.y = kit.hidCameraHeight;
+        eye->setLocalPosition(local);
+    }
+    kit.hidCamera = {};
     player.setPosition(kit.hidFrom);
     if (auto* walker = player.getComponent<FirstPersonController>()) walker->setView(kit.hidFromYaw, 0);
     if (kit.lightBeforeHiding && kit.batteryLife > 0) setLight(engine, true);

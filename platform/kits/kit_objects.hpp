@@ -215,6 +215,29 @@ void Flashlight::describeFlashlight(TypeBuilder<T>& t) {
     t.field("messageTime", &Flashlight::messageTime);
 }
 
+// A place the player hides in (a wardrobe, the space under a bed), on the
+// object the kit's ray reaches two levels up from. The player goes in
+// `inset` metres out from the place's middle and looks out: through the
+// front (the way the place faces) or, `sideways`, out of whichever long side
+// they came in by. A monster that comes to look stands `frontDistance` out
+// from the middle and, to open the place, plays `openState` on its animator.
+class HidingPlace : public Component {
+public:
+    static void describe(TypeBuilder<HidingPlace>& t);
+
+    bool sideways = false;
+    float inset = 0.05f;
+    float eyeHeight = -1;  // the view's height above the floor inside; below 0: the player's own
+    float lookAround = 70;  // degrees either way of straight out the player may turn
+    float frontDistance = 0.9f;
+    std::string openState;  // empty: nothing moves, the monster only looks
+
+    // The way out of the place for someone standing at `from`.
+    Vec3 outward(Vec3 from) const;
+    // Where one stands in front of it, on the way out towards `from`.
+    Vec3 front(Vec3 from) const;
+};
+
 namespace kit {
 
 // Into a hiding place: the player stands inside it, looking out the way its

@@ -990,9 +990,25 @@ private:
             const Piece s = pieceOf(m);
             const std::string n = std::to_string(pl.count);
             json piece;
-            if (m.kind == "table" || m.kind == "bed") {
-                piece = object((m.kind == "table" ? "Table " : "Bed ") + n);
-                piece["components"] = json::array({box({s.w, s.h, s.d}, {0, s.h / 2, 0}), mesh(m.kind, m.kind == "table" ? "dark walnut" : "moth-eaten linen")});
+            if (m.kind == "table") {
+                piece = object("Table " + n);
+                piece["components"] = json::array({box({s.w, s.h, s.d}, {0, s.h / 2, 0}), mesh(m.kind, "dark walnut")});
+            } else if (m.kind == "bed") {
+                // The space under the frame is a hiding place, reached by the
+                // kit's ray on the bed itself (its solid box, two levels down,
+                // tagged as the kit's wardrobes are): in from a long side,
+                // lying low and looking out under the frame.
+                const std::string name = "Bed " + n;
+                piece = object(name);
+                piece["components"] = json::array({json{{"type", "Animator"}, {"states", json::array({"almarianim"})}}, mesh(m.kind, "moth-eaten linen"),
+                                                   json{{"type", "HidingPlace"}, {"sideways", true}, {"inset", 0.3}, {"eyeHeight", 0.12},
+                                                        {"lookAround", 60}, {"frontDistance", 1.2}}});
+                json frame = object(name + " Frame");
+                json under = object(name + " Underside");
+                under["tag"] = "elmari";
+                under["components"] = json::array({box({s.w, s.h, s.d}, {0, s.h / 2, 0})});
+                add(frame, std::move(under));
+                add(piece, std::move(frame));
             } else if (m.kind == "drawers" || m.kind == "wardrobe") {
                 const bool drawers = m.kind == "drawers";
                 const std::string name = (drawers ? "Dresser " : "Wardrobe ") + n;
@@ -1000,6 +1016,10 @@ private:
                 piece["components"] = json::array({box({s.w, s.h, s.d}, {0, s.h / 2, 0}),
                                                    json{{"type", "Animator"}, {"states", json::array({drawers ? "daraz" : "almarianim"})}},
                                                    mesh(m.kind, "dark walnut")});
+                // A wardrobe hides the player just behind its doors, looking out through the gap.
+                if (!drawers)
+                    piece["components"].push_back(json{{"type", "HidingPlace"}, {"inset", 0.05}, {"lookAround", 50}, {"frontDistance", 0.95},
+                                                       {"openState", "almarianim"}});
                 // The kit's ray meets the front; its animator is two levels up.
                 json fronts = object(name + (drawers ? " Drawers" : " Doors"));
                 json front = object(name + (drawers ? " Drawer" : " Door"));
@@ -1479,6 +1499,10 @@ private:
         add(c, element("Pointer", 960, 540, 32, 32, {image("ui/dot")}));
         add(c, label("Hint", "", 34, 960, 470, 600, 50));
         add(c, label("Subtitle", "", 36, 960, 110, 1400, 80));
+        // Shown while the player hides: what they may do there.
+        json hiding = label("HidingHint", "Hiding: your flashlight is off. Tap the same button to come out.", 32, 960, 920, 1100, 60);
+        hiding["active"] = false;
+        add(c, std::move(hiding));
         json none = label("NoBatteries", "No batteries left", 44, 960, 760, 700, 80);
         none["active"] = false;
         add(c, std::move(none));

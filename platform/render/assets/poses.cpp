@@ -125,9 +125,11 @@ Pose poseAt(std::string_view mesh, const MeshData& data, std::string_view state,
         if (state == "daraz") pose.root.offset = {0, 0, 0.32f * smooth(seconds / 0.6f)};
     } else if (mesh == "wardrobe door") {
         if (state == "almarianim") {
-            const float t = smooth(seconds / 0.9f);
-            turn(pose, data, "left door", -100 * t);
-            turn(pose, data, "right door", 100 * t);
+            // Swung open, then drawn back to, not quite shut: the right door
+            // stays ajar, a slit of the room to look out through.
+            const float open = smooth(seconds / 0.9f), back = smooth((seconds - 1.3f) / 0.8f);
+            turn(pose, data, "left door", -(100 * open - 96 * back));
+            turn(pose, data, "right door", 100 * open - 78 * back);
         }
     }
     return pose;
