@@ -1047,7 +1047,11 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
         Draw draw;
         float bulbs[4];
         bool held = false;
-        const Animator* animator = object.getComponent<Animator>();
+        // The animator on the mesh's object or, failing one, its nearest
+        // ancestor's: a wardrobe's swings the doors inside it, a dresser's
+        // slides its drawer.
+        const Animator* animator = nullptr;
+        for (const GameObject* o = &object; o && !animator; o = o->parent()) animator = o->getComponent<Animator>();
         {
             const Vec3 lo = mesh.data.boundsMin, hi = mesh.data.boundsMax;
             const Vec3 centre = world.apply((lo + hi) * 0.5f);

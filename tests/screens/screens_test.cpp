@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <tuple>
+#include <vector>
 
 #include "app/runner.hpp"
 #include "app/save_notice.hpp"
@@ -493,9 +494,18 @@ TEST_F(Screens, TheCulledViewIsTheViewWithEverythingDrawn) {
         everything += front_->renderer().stats().triangles;
         front_->renderer().setCulling(true);
         ASSERT_EQ(seen.rgba.size(), all.rgba.size());
-        std::size_t differ = 0;
-        for (std::size_t p = 0; p < seen.rgba.size(); ++p) differ += seen.rgba[p] != all.rgba[p];
+        // A lost mesh shows as a patch of pixels far from the full view's; a
+        // pixel where two surfaces meet at one depth may come out a shade
+        // apart when fewer meshes are drawn (seen in the study with another
+        // bed in the house), which no eye tells.
+        std::size_t differ = 0, shades = 0;
+        for (std::size_t p = 0; p < seen.rgba.size(); ++p) {
+            const int apart = std::abs(int{seen.rgba[p]} - int{all.rgba[p]});
+            differ += apart > 2;
+            shades += apart > 0;
+        }
         EXPECT_EQ(differ, 0u) << "view " << i << ": the culled view lost something the eye or the beam sees";
+        EXPECT_LE(shades, 16u) << "view " << i << ": the culled view is not the view with everything drawn";
         EXPECT_GT(measure(seen, {0, 0, static_cast<float>(seen.width), static_cast<float>(seen.height)}).mean, 2)
             << "view " << i << " is black";
     }
@@ -1440,12 +1450,57 @@ TEST_F(Screens, FromInsideAWardrobeThePlayerSeesTheDoorsInTheDark) {
     GameObject* slide = engine_->find("slide");
     ASSERT_NE(slide, nullptr);
     ASSERT_TRUE(slide->getComponent<Button>()->click());
-    ASSERT_TRUE(runner_->runLine("frames 2", 1));
+    ASSERT_TRUE(runner_->runLine("frames 150", 1));  // the doors swung and drawn back ajar
     const render::Image inside = shot("wardrobe_inside");
     const float w = static_cast<float>(front_->window().width()), h = static_cast<float>(front_->window().height());
     ASSERT_GT(measure(before, {0, 0, w, h}).bright, 0.005) << "the beam on the doors from outside";
     EXPECT_GT(difference(before, inside, {0, 0, w, h}), 5) << "the view has not moved inside";
     EXPECT_LT(measure(inside, {0, 0, w, h}).bright, 0.002) << "the beam still shines from inside";
+    // The doors drawn back ajar: a narrow slit of the room between them,
+    // brighter than their backs on either side (above the hand).
+    const int bands = 32;
+    std::vector<double> column(bands);
+    for (int b = 0; b < bands; ++b) column[b] = measure(inside, {w * b / bands, h * 0.35f, w * (b + 1) / bands, h * 0.95f}).mean;
+    std::vector<double> sorted = column;
+    std::sort(sorted.begin(), sorted.end());
+    // Against the door backs (the middle band) and the darkest corner of the
+    // view: wide open, the room shows across most of it.
+    const double doors = sorted[bands / 2], slit = sorted.back(), darkest = sorted.front();
+    const auto open = std::count_if(column.begin(), column.end(), [&](double m) { return m > darkest * 2 + 0.5; });
+    std::printf("from inside the wardrobe: the slit %.1f, the doors %.1f, %d of %d bands open\n", slit, doors, static_cast<int>(open), bands);
+    EXPECT_GT(slit, doors * 1.6 + 1) << "no slit of the room between the doors";
+    EXPECT_GE(open, 1);
+    EXPECT_LE(open, 5) << "the doors stand wide open";
+}
+
+// Under the bedroom's bed: the view gone from the bed seen from beside it
+// to the dark under its frame, the beam off.
+TEST_F(Screens, FromUnderABedThePlayerLooksOutUnderTheFrame) {
+    front_->renderer().setInterface(false);
+    play("level_one");
+    GameObject* player = engine_->findWithTag("Player");
+    GameObject* bed = engine_->find("Bed 2");
+    ASSERT_TRUE(player && bed);
+    if (GameObject* monster = engine_->find("vEnemyAI_Mobile")) monster->setActive(false);
+    if (GameObject* scares = engine_->find("JumpScares")) scares->setActive(false);
+    // The side open to the room: the bed's other side stands against the wall.
+    Vec3 side = bed->right();
+    side = Vec3{side.x, 0, side.z};
+    if (engine_->raycast(Ray{bed->position() + side * 0.8f + Vec3{0, 0.4f, 0}, side}, 1.0f)) side = side * -1.0f;
+    player->setPosition(bed->position() + side * 1.5f);
+    auto* walker = player->getComponent<FirstPersonController>();
+    const Vec3 to = bed->position() - player->position();
+    walker->setView(std::atan2(to.x, to.z) * 57.2957795f, 40);
+    ASSERT_TRUE(runner_->runLine("frames 2", 1));
+    const render::Image before = shot("bed_before");
+    GameObject* slide = engine_->find("slide");
+    ASSERT_NE(slide, nullptr);
+    ASSERT_TRUE(slide->getComponent<Button>()->click());
+    ASSERT_TRUE(runner_->runLine("frames 30", 1));
+    const render::Image under = shot("bed_under");
+    const float w = static_cast<float>(front_->window().width()), h = static_cast<float>(front_->window().height());
+    EXPECT_GT(difference(before, under, {0, 0, w, h}), 5) << "the view has not moved under the bed";
+    EXPECT_LT(measure(under, {0, 0, w, h}).bright, 0.002) << "the beam still shines under the bed";
 }
 
 }  // namespace

@@ -1000,7 +1000,9 @@ private:
                 // lying low and looking out under the frame.
                 const std::string name = "Bed " + n;
                 piece = object(name);
-                piece["components"] = json::array({json{{"type", "Animator"}, {"states", json::array({"almarianim"})}}, mesh(m.kind, "moth-eaten linen"),
+                // Its animator only answers the slide action: nothing of a bed moves, so it stays off.
+                piece["components"] = json::array({json{{"type", "Animator"}, {"enabled", false}, {"states", json::array({"almarianim"})}},
+                                                   mesh(m.kind, "moth-eaten linen"),
                                                    json{{"type", "HidingPlace"}, {"sideways", true}, {"inset", 0.3}, {"eyeHeight", 0.12},
                                                         {"lookAround", 60}, {"frontDistance", 1.2}}});
                 json frame = object(name + " Frame");

@@ -129,7 +129,7 @@ Pose poseAt(std::string_view mesh, const MeshData& data, std::string_view state,
             // stays ajar, a slit of the room to look out through.
             const float open = smooth(seconds / 0.9f), back = smooth((seconds - 1.3f) / 0.8f);
             turn(pose, data, "left door", -(100 * open - 96 * back));
-            turn(pose, data, "right door", 100 * open - 78 * back);
+            turn(pose, data, "right door", 100 * open - 72 * back);
         }
     }
     return pose;
