@@ -318,6 +318,13 @@ void Animator::play(const std::string& state) {
 }
 FK_REGISTER_COMPONENT(Animator);
 
+void Mist::describe(TypeBuilder<Mist>& t) {
+    t.field("height", &Mist::height);
+    t.field("density", &Mist::density);
+    t.field("color", &Mist::color);
+}
+FK_REGISTER_COMPONENT(Mist);
+
 void ParticleSystem::describe(TypeBuilder<ParticleSystem>& t) {
     t.field("playOnAwake", &ParticleSystem::playOnAwake);
     t.field("duration", &ParticleSystem::duration);

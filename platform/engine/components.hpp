@@ -193,9 +193,20 @@ public:
     // its state again when it comes back: a chest's lid opens from closed
     // when its animator is switched on.
     double stateStartedAt() const { return startedAt_; }
+    // Where the animated thing is looking (a point in the world), for whoever
+    // shows it to turn its head there; nothing when it looks where it goes.
+    void lookAt(Vec3 point) {
+        looking_ = true;
+        lookTarget_ = point;
+    }
+    void lookAhead() { looking_ = false; }
+    bool looking() const { return looking_; }
+    Vec3 lookTarget() const { return lookTarget_; }
 
 private:
     std::string current_;
+    bool looking_ = false;
+    Vec3 lookTarget_{};
     int playCount_ = 0;
     double startedAt_ = 0;
     uint64_t lastFrame_ = 0;  // the last frame it was stepped in (or woke)
@@ -218,6 +229,16 @@ private:
     bool playing_ = false;
     float age_ = 0;
     int playCount_ = 0;
+};
+
+// A mist lying on the floor of a scene: thickest on the boards, thinning to
+// nothing at `height` metres, drifting slowly. The first enabled one counts.
+class Mist : public Component {
+public:
+    static void describe(TypeBuilder<Mist>& t);
+    float height = 0.5f;    // metres above y = 0 where it thins to nothing
+    float density = 0.35f;  // per metre of the way through it, at the floor
+    Color color{0.55f, 0.6f, 0.7f, 1};
 };
 
 class SpriteRenderer : public Component {

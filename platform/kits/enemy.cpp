@@ -111,6 +111,12 @@ void Enemy::update() {
         case Routine::Idle: stepIdle(dt); break;
         case Routine::Chase: stepChase(target, dt); break;
     }
+    // It looks at the player while it knows where they are: a head that
+    // turns to them is the first sign it has noticed.
+    if (Animator* animator = gameObject().getComponentInChildren<Animator>()) {
+        if (knows_ && target) animator->lookAt(target->position() + Vec3{0, eyeHeight, 0});
+        else animator->lookAhead();
+    }
 }
 
 void Enemy::noise(Engine& engine, Vec3 at, float reach) {

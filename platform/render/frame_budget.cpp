@@ -46,6 +46,7 @@ QualitySettings settingsFor(Quality level) {
         s.bulbsPerSurface = 2;
         s.patternOctaves = 2;
         s.particleShare = 0.5f;
+        s.air = false;
         s.renderScale = 0.7f;
         break;
     case Quality::Medium:

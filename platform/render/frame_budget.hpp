@@ -25,7 +25,8 @@ struct QualitySettings {
     bool softShadows = true;      // the map's edge filtered over its texels
     int bulbsPerSurface = 4;      // the bulbs a surface works out, nearest first
     int patternOctaves = 4;       // the material patterns' layers of noise
-    float particleShare = 1;      // of each system's sparkles
+    float particleShare = 1;      // of each system's sparkles, and of the dust in the beam
+    bool air = true;              // dust in the beam, moonlight through the windows, mist on the floor
     float renderScale = 1;        // of the screen, for a level chosen by hand
 };
 QualitySettings settingsFor(Quality level);  // Auto reads as High

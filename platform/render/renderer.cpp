@@ -37,6 +37,15 @@ constexpr float spotSoftEdge = 0.72f;  // the inner, full-strength cone as a sha
 constexpr float lowBattery = 20;       // per cent below which the beam weakens
 constexpr int maxPointLights = 8;
 constexpr int particlesPerSystem = 28;
+constexpr float runSpeed = 1.7f;       // metres a second past which a walk is drawn as a run
+constexpr float maxHeadYaw = 75;       // degrees a head turns aside
+constexpr float headTurnRate = 6;      // of the way there, a second
+// Dust in the beam: motes hang in cells of the world (so they stay put as
+// the light sweeps over them), a few a cell, drifting; only those the cone
+// lights are drawn, brightest on its axis and near the lamp.
+constexpr int maxMotes = 110;
+constexpr float moteCell = 0.45f, moteReach = 3.2f, moteSize = 0.006f;
+constexpr int motesPerCell = 2;
 constexpr int atlasSize = 2048;
 
 float srgbToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
@@ -105,6 +114,7 @@ struct AnimationRecord {
     Vec3 lastPosition{};
     double lastTime = -1;
     float speed = 0;
+    float headYaw = 0;  // degrees, eased towards what the animator looks at
 };
 
 struct TextRecord {
@@ -193,6 +203,9 @@ struct Renderer::Impl {
     bool softShadows = true;
     int bulbsPerSurface = 4;
     int particlesEach = particlesPerSystem;
+    bool air = true;           // the dust, the moonlight and the mist drawn
+    int motesMost = 0;         // motes of dust in the beam at most
+    float mist[4] = {}, mistColour[4] = {};  // this frame's, as the Frame block takes them
 
     // The 3D view drawn at a scale of the screen: a target as large as the
     // screen, of which a frame draws the part its scale asks for (a new
@@ -326,6 +339,8 @@ struct Renderer::Impl {
     void gatherLights(Engine& engine);
     void bulbsReaching(Vec3 centre, float radius, float (&bulbs)[4]) const;
     void gatherParticles(Engine& engine);
+    void gatherMotes(Engine& engine);
+    void gatherMist(Engine& engine);
     void upload();
     void drawDepths(const std::vector<Batch>& list);
     void drawShadows(uint64_t frameCount);
@@ -548,7 +563,7 @@ bool Renderer::Impl::build(std::string& error) {
     batches.reserve(256);
     instanceData.reserve(1024 * instanceFloats);
     partRows.reserve(12 * maxPosedParts);
-    particles.reserve(64 * particlesPerSystem * 6);
+    particles.reserve((64 * particlesPerSystem + maxMotes) * 6);
     lineData.reserve(1024 * 14);
     ui.reserve(16384);
     canvases.reserve(32);
@@ -628,6 +643,8 @@ void Renderer::Impl::makeShadowMaps() {
 void Renderer::Impl::apply(const QualitySettings& q) {
     bulbsPerSurface = q.bulbsPerSurface;
     particlesEach = std::clamp(static_cast<int>(std::lround(particlesPerSystem * q.particleShare)), 1, particlesPerSystem);
+    air = q.air;
+    motesMost = q.air ? static_cast<int>(std::lround(maxMotes * q.particleShare)) : 0;
     const int layers = std::clamp(q.patternOctaves, 1, 4);
     if (litSets[layers].empty()) {
         std::string error;
@@ -952,7 +969,7 @@ void putRows(const Affine& a, float* rows) {
 }
 
 Affine poseMap(const PartPose& pose, Vec3 pivot, Vec3 axis) {
-    return translation(pose.offset).after(turnAbout(pivot, normalized(axis), pose.angle));
+    return translation(pose.offset).after(turnAbout(pivot, {0, 1, 0}, pose.yaw)).after(turnAbout(pivot, normalized(axis), pose.angle));
 }
 
 // Batches by mesh and material, the mirrored apart (their faces wind the
@@ -1095,13 +1112,32 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
                 const float moved = length(position - record.lastPosition) / static_cast<float>(now - record.lastTime);
                 record.speed += (moved - record.speed) * 0.2f;
             }
+            const float step = record.lastTime >= 0 ? static_cast<float>(std::clamp(now - record.lastTime, 0.0, 0.25)) : 0.0f;
             record.lastPosition = position;
             record.lastTime = now;
             float seconds = static_cast<float>(now - record.startedAt);
-            if (record.state == "Walk" && record.speed > 1.6f) seconds *= std::min(2.2f, record.speed / 1.2f);
+            std::string_view state = record.state;
+            // A walk taken at a chase's pace is drawn as a run: longer
+            // strides, leaning into it, the arms pumping.
+            if (state == "Walk" && record.speed > runSpeed) {
+                state = "Run";
+                seconds *= std::clamp(record.speed / 2.4f, 0.8f, 1.4f);
+            }
+            // The head turns to what the animator looks at, as far as a neck
+            // goes, and eases there rather than snapping.
+            float wantYaw = 0;
+            if (animator->looking()) {
+                const Vec3 local = inverted(world).apply(animator->lookTarget());
+                if (local.x * local.x + local.z * local.z > 1e-4f)
+                    wantYaw = std::clamp(std::atan2(local.x, local.z) * 57.2957795f, -maxHeadYaw, maxHeadYaw);
+            }
+            record.headYaw += (wantYaw - record.headYaw) * std::min(1.0f, step * headTurnRate);
             if (!record.state.empty()) {
-                pose = poseAt(mesh.name, mesh.data, record.state, seconds);
+                pose = poseAt(mesh.name, mesh.data, state, seconds);
                 posed = true;
+                if (std::fabs(record.headYaw) > 0.01f)
+                    for (std::size_t i = 0; i < mesh.data.parts.size() && i < kMaxMeshParts; ++i)
+                        if (mesh.data.parts[i].name == "head") pose.parts[i].yaw = record.headYaw;
             }
         }
         draw.key = drawKey(transparent, mirrors(world), m, material, distance(world.offset, cameraPosition));
@@ -1133,6 +1169,7 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
         draws.push_back(draw);
         // The eyes and the rags go with the monster, in its place and pose.
         for (const auto& [overlayMesh, overlayMaterial] : mesh.overlays) {
+            if (!air && materials[overlayMaterial].pattern == Pattern::Haze) continue;
             Draw extra = draw;
             const bool clear = materials[overlayMaterial].alpha < 0.99f || renderer.color.a < 0.99f;
             extra.key = drawKey(clear, mirrors(world), overlayMesh, overlayMaterial, distance(world.offset, cameraPosition));
@@ -1148,6 +1185,8 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
     batchDraws(shadowBatches, [](const Draw& d) { return d.inBeam && !((d.key >> transparentShift) & 1); });
     dropUnseenPapers();
     gatherParticles(engine);
+    gatherMotes(engine);
+    gatherMist(engine);
 }
 
 // The chosen draws' instances, after those already listed, in batches of one
@@ -1333,6 +1372,76 @@ void Renderer::Impl::gatherParticles(Engine& engine) {
             particles.push_back({c11.x, c11.y, c11.z, 1, 1, r, g, b, a});
             particles.push_back({c01.x, c01.y, c01.z, 0, 1, r, g, b, a});
         }
+    });
+}
+
+void Renderer::Impl::gatherMotes(Engine& engine) {
+    const LightSet& l = lights;
+    if (!l.spotOn || orthographic || motesMost <= 0) return;
+    const float t = static_cast<float>(engine.time());
+    const float reach = std::min(l.spotRange, moteReach);
+    const float sinOuter = std::sqrt(std::max(0.0f, 1 - l.spotCosOuter * l.spotCosOuter));
+    const float spread = reach * sinOuter / std::max(l.spotCosOuter, 0.2f);
+    const Vec3 from = l.spotPosition, to = l.spotPosition + l.spotDirection * reach;
+    const auto cellOf = [](float v) { return static_cast<int>(std::floor(v / moteCell)); };
+    const int x0 = cellOf(std::min(from.x, to.x) - spread), x1 = cellOf(std::max(from.x, to.x) + spread);
+    const int y0 = cellOf(std::min(from.y, to.y) - spread), y1 = cellOf(std::max(from.y, to.y) + spread);
+    const int z0 = cellOf(std::min(from.z, to.z) - spread), z1 = cellOf(std::max(from.z, to.z) + spread);
+    const Vec3 beam = l.spotColour;
+    const float strength = std::max({beam.x, beam.y, beam.z});
+    if (strength <= 0) return;
+    int drawn = 0;
+    for (int cx = x0; cx <= x1 && drawn < motesMost; ++cx)
+        for (int cy = y0; cy <= y1 && drawn < motesMost; ++cy)
+            for (int cz = z0; cz <= z1 && drawn < motesMost; ++cz)
+                for (int k = 0; k < motesPerCell && drawn < motesMost; ++k) {
+                    const uint32_t seed = (static_cast<uint32_t>(cx) * 73856093u) ^ (static_cast<uint32_t>(cy) * 19349663u) ^
+                                          (static_cast<uint32_t>(cz) * 83492791u) ^ (static_cast<uint32_t>(k) * 2654435761u);
+                    // Where it hangs in its cell, swaying slowly about it and settling.
+                    const float phase = 6.2831853f * hash01(seed + 7);
+                    const Vec3 sway{0.05f * std::sin(t * 0.31f + phase), -0.04f * std::sin(t * 0.17f + phase * 1.3f),
+                                    0.05f * std::cos(t * 0.23f + phase * 0.7f)};
+                    const Vec3 p = Vec3{(cx + hash01(seed)) * moteCell, (cy + hash01(seed + 1)) * moteCell,
+                                        (cz + hash01(seed + 2)) * moteCell} + sway;
+                    const Vec3 d = p - from;
+                    const float along = dot(d, l.spotDirection);
+                    if (along < 0.25f || along > reach) continue;
+                    const float cosine = along / std::max(length(d), 1e-4f);
+                    if (cosine <= l.spotCosOuter) continue;
+                    const float edge = std::clamp((cosine - l.spotCosOuter) / std::max(l.spotCosInner - l.spotCosOuter, 1e-4f), 0.0f, 1.0f);
+                    const float near = 1 - along / reach;
+                    // Each catches the light now and then as it turns.
+                    const float glint = 0.45f + 0.55f * std::fabs(std::sin(t * (0.6f + hash01(seed + 3)) + phase));
+                    const float a = std::min(1.0f, strength * 0.2f) * edge * edge * (0.3f + 0.7f * near) * glint;
+                    if (a < 0.01f) continue;
+                    ++drawn;
+                    const float s = moteSize * (0.6f + 0.9f * hash01(seed + 4)) * (0.6f + 0.4f * along);
+                    const Vec3 rx = cameraRight * s, uy = cameraUp * s;
+                    const Vec3 c00 = p - rx - uy, c10 = p + rx - uy, c01 = p - rx + uy, c11 = p + rx + uy;
+                    const float r = beam.x / strength, g = beam.y / strength, b = beam.z / strength * 0.9f;
+                    particles.push_back({c00.x, c00.y, c00.z, 0, 0, r, g, b, a});
+                    particles.push_back({c10.x, c10.y, c10.z, 1, 0, r, g, b, a});
+                    particles.push_back({c11.x, c11.y, c11.z, 1, 1, r, g, b, a});
+                    particles.push_back({c00.x, c00.y, c00.z, 0, 0, r, g, b, a});
+                    particles.push_back({c11.x, c11.y, c11.z, 1, 1, r, g, b, a});
+                    particles.push_back({c01.x, c01.y, c01.z, 0, 1, r, g, b, a});
+                }
+}
+
+// The scene's mist on the floor, if it has one and the level draws it.
+void Renderer::Impl::gatherMist(Engine& engine) {
+    std::fill(std::begin(mist), std::end(mist), 0.0f);
+    if (!air || orthographic) return;
+    bool found = false;
+    engine.scene().forEachEnabled<Mist>([&](Mist& m) {
+        if (found || m.height <= 0 || m.density <= 0) return;
+        found = true;
+        const Vec3 c = linear(m.color);
+        mist[0] = m.height;
+        mist[1] = m.density;
+        mist[2] = static_cast<float>(std::fmod(engine.time(), 10000.0));
+        mist[3] = 1;
+        putVec(mistColour, c, 1);
     });
 }
 
@@ -1552,6 +1661,8 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
     putVec(f.sunDirection, l.sunDirection, 0);
     putVec(f.sunColor, l.sunColour, 0);
     std::memcpy(f.finish, finish, sizeof(f.finish));
+    std::memcpy(f.mist, mist, sizeof(f.mist));
+    std::memcpy(f.mistColor, mistColour, sizeof(f.mistColor));
     for (int i = 0; i < l.pointCount; ++i) {
         putVec(f.pointPositions[i], points[i].position, points[i].range);
         putVec(f.pointColors[i], points[i].colour, 0);
@@ -1978,7 +2089,9 @@ void Renderer::draw(Engine& engine, int width, int height) {
     ++r.frame;
     width = std::max(width, 1);
     height = std::max(height, 1);
-    r.apply(budget_.settings());
+    QualitySettings settings = budget_.settings();
+    settings.air = settings.air && air_;
+    r.apply(settings);
     r.beginGpuTimer();
     // The 3D view at its scale; the interface always at the screen's own.
     const float scale = renderScale();

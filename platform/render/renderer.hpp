@@ -83,6 +83,9 @@ public:
     // Leaves out what neither the eye nor the beam sees (on by default); off,
     // every mesh is drawn, for a picture to hold the culled one against.
     void setCulling(bool on);
+    // Draws the air (on by default, where the quality level has it): the
+    // dust in the beam, the moonlight through the windows, the floor's mist.
+    void setAir(bool on) { air_ = on; }
 
     const FrameStats& stats() const { return stats_; }
     // Everything the renderer has reported (also on stderr), each once.
@@ -120,6 +123,7 @@ private:
     uint32_t target_ = 0;
     bool debugLines_ = false;
     bool interface_ = true;
+    bool air_ = true;
 };
 
 }  // namespace fk::render

@@ -67,6 +67,8 @@ layout(std140) uniform Frame {
     vec4 uPointPositions[8];  // position, range
     vec4 uPointColors[8];
     vec4 uFinish;             // the picture's width and height in pixels, the grain's seed
+    vec4 uMist;               // the floor mist: height, density at the floor, time; w: 1 when there is one
+    vec4 uMistColor;
 };
 )";
 
@@ -195,6 +197,32 @@ float shadowAt(vec4 s) {
     return texture(uShadowMap, vec3(p.xy, p.z - 0.0008));
 }
 
+// The mist on the floor between the eye and the point: its density falls
+// off to nothing at its height, so the way through it is the length of the
+// ray times the mean of that fall-off over the heights the ray crosses. It
+// drifts in patches, and glows where the beam points and faintly elsewhere.
+float mistBelow(float y, float h) {
+    y = clamp(y, 0.0, h);
+    return y - y * y / (2.0 * h);
+}
+vec3 inMist(vec3 color, vec3 p, float eyeDistance) {
+    float h = max(uMist.x, 0.05);
+    float y0 = uCameraPosition.y, dy = p.y - y0;
+    float share = abs(dy) > 1e-3 ? (mistBelow(p.y, h) - mistBelow(y0, h)) / dy : max(1.0 - p.y / h, 0.0);
+    if (share <= 0.0) return color;
+    float t = uMist.z;
+    float patches = 0.35 + 1.3 * fkNoise(p.xz * 0.8 + vec2(t * 0.11, t * 0.05)) * fkNoise(p.xz * 0.3 - vec2(t * 0.04, 0.0));
+    float amount = 1.0 - exp(-uMist.y * eyeDistance * share * patches);
+    vec3 light = vec3(0.002);
+    if (uSpotPosition.w > 0.5) {
+        vec3 l = p - uSpotPosition.xyz;
+        float d = length(l);
+        float cone = smoothstep(uSpotCone.x, uSpotCone.y, dot(l / max(d, 1e-4), uSpotDirection.xyz));
+        light += uSpotColor.rgb * (0.18 * cone / (1.0 + 0.1 * d * d));
+    }
+    return mix(color, uMistColor.rgb * light, amount);
+}
+
 void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
@@ -248,6 +276,11 @@ void main() {
                                   vSeed, roughScale, alphaScale);
     vec3 color = albedo * (uAmbient.rgb + uEmissive) + albedo * (1.0 - uMetallic) * diffuseLight +
                  mix(vec3(1.0), albedo, uMetallic) * specularLight * (2.0 - roughScale);
+#if FK_PATTERN == 13
+    // Haze (moonlight through a window) glows and is lit by nothing.
+    color = albedo * uEmissive;
+#endif
+    if (uMist.w > 0.5 && vHeld < 0.5) color = inMist(color, vWorld, eyeDistance);
     // Distance fog swallows what the light does not reach.
     color = mix(uFogColor.rgb, color, exp(-uCameraPosition.w * eyeDistance));
     color = vec3(1.0) - exp(-color * uAmbient.w);

@@ -45,8 +45,10 @@ struct FrameBlock {
     float pointPositions[8][4];  // position, range
     float pointColors[8][4];
     float finish[4];  // the picture's width and height in pixels, the grain's seed; w: 1 finished later
+    float mist[4];       // the floor mist's height, its density at the floor, the time it drifts by; w: 1 when there is one
+    float mistColor[4];
 };
-static_assert(sizeof(FrameBlock) == 2 * 64 + 9 * 16 + 16 * 16 + 16, "the std140 layout of the Frame block");
+static_assert(sizeof(FrameBlock) == 2 * 64 + 9 * 16 + 16 * 16 + 3 * 16, "the std140 layout of the Frame block");
 
 // The posed parts a frame holds at most: the uniform block "Poses", which the
 // lit and the depth programs read, holds three rows of a map for each.

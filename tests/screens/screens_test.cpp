@@ -720,12 +720,17 @@ TEST_F(Screens, TheRoomsDressingShowsWhereItStands) {
         const char* room;  // the player stands `out` metres from it towards this room's rug, or
         float out;         // along the piece's own forward when there is no room
         float y;           // the height looked at, above the piece's origin
+        Vec3 inside{};     // or above this point in the piece's own space
     };
     const Piece pieces[] = {
         {"Living Room Window 1", nullptr, 2.0f, 1.5f},     {"Kitchen Picture 1", nullptr, 2.0f, 0.0f},
         {"Living Room Skirting 1", nullptr, 1.5f, 0.05f},  {"Hall Rug 1", nullptr, -2.0f, 0.0f},
-        {"Living Room Cobweb 1", "Living Room Rug 1", 1.6f, -0.06f},
-        {"Kitchen Books 1", "Kitchen Rug 1", 1.4f, 0.1f},  {"Living Room Bottles 1", "Living Room Rug 1", 1.4f, 0.1f},
+        {"Living Room Cobweb 1", "WP Living Room", 1.6f, -0.06f},
+        {"Kitchen Books 1", "Kitchen Rug 1", 1.4f, 0.1f},  {"Living Room Bottles 1", "WP Living Room", 1.4f, 0.1f},
+        // A door frame's post, a rug and the table on it, a beam overhead, a chair on its side.
+        {"Frame Door Hall-Kitchen", "WP Hall", 1.8f, 0.0f, {0.795f, 1.2f, 0}},  {"Living Room Rug 1", nullptr, 1.8f, 0.0f},
+        {"Hall Beam 2", "Hall Rug 1", 1.0f, -0.09f},
+        {"Kitchen Fallen Chair 1", "Kitchen Rug 1", 1.5f, 0.0f, {0, 0.43f, 0}},
     };
     standBeforeTheKey(*runner_, *engine_, 2.0f);
     GameObject* player = engine_->findWithTag("Player");
@@ -743,8 +748,9 @@ TEST_F(Screens, TheRoomsDressingShowsWhereItStands) {
             forward = middle->position() - o->position();
         }
         forward.y = 0;
-        const Vec3 at = o->position() + Vec3{0, p.y, 0};
-        Vec3 stand = o->position() + normalized(forward) * p.out;
+        const Vec3 origin = o->localToWorld().apply(p.inside);
+        const Vec3 at = origin + Vec3{0, p.y, 0};
+        Vec3 stand = origin + normalized(forward) * p.out;
         stand.y = 0;
         player->setPosition(stand);
         const Vec3 eye = stand + Vec3{0, 1.6f, 0}, to = at - eye;
@@ -1501,6 +1507,116 @@ TEST_F(Screens, FromUnderABedThePlayerLooksOutUnderTheFrame) {
     const float w = static_cast<float>(front_->window().width()), h = static_cast<float>(front_->window().height());
     EXPECT_GT(difference(before, under, {0, 0, w, h}), 5) << "the view has not moved under the bed";
     EXPECT_LT(measure(under, {0, 0, w, h}).bright, 0.002) << "the beam still shines under the bed";
+}
+
+// Specks of light: the pixels of a region a good deal brighter in one
+// picture than in the other.
+int specks(const render::Image& with, const render::Image& without, Rect r, double by) {
+    int n = 0;
+    for (int y = std::max(0, static_cast<int>(r.y0)); y < std::min(with.height, static_cast<int>(r.y1)); ++y)
+        for (int x = std::max(0, static_cast<int>(r.x0)); x < std::min(with.width, static_cast<int>(r.x1)); ++x)
+            n += luminance(with, x, y) - luminance(without, x, y) > by;
+    return n;
+}
+
+// Dust hangs in the beam: between the lamp and the wall it lights, specks
+// of light that are not there without the air, and none outside the cone.
+TEST_F(Screens, DustHangsInTheBeam) {
+    front_->renderer().setInterface(false);
+    faceTheNorthWall(*runner_, *engine_, 3.0f);
+    GameObject* lamp = engine_->find("Flashlight Beam");
+    ASSERT_NE(lamp, nullptr);
+    const Vec3 from = lamp->position(), along = lamp->forward();
+    ASSERT_TRUE(runner_->runLine("frames 2", 0));
+    const render::Image with = shot("dust_in_the_beam");
+    front_->renderer().setAir(false);
+    const render::Image without = shot("dust_in_the_beam_without");
+    front_->renderer().setAir(true);
+    const float w = static_cast<float>(front_->window().width()), h = static_cast<float>(front_->window().height());
+    const Vec3 middle = onScreen(from + along * 1.5f);
+    ASSERT_GT(middle.z, 0);
+    const Rect beam = around(middle.x, middle.y, h * 0.2f);
+    const int inBeam = specks(with, without, beam, 6);
+    const int outside = specks(with, without, {0, h * 0.85f, w * 0.15f, h}, 6);
+    std::printf("dust in the beam: %d specks in its middle, %d in a dark corner\n", inBeam, outside);
+    EXPECT_GT(inBeam, 40) << "no dust in the beam";
+    EXPECT_EQ(outside, 0) << "dust shows where the beam does not reach";
+    EXPECT_LT(difference(with, without, beam), 4) << "the dust covers the view rather than hanging in it";
+}
+
+// A level of chapter two, the school, with its monsters and scares away.
+void inTheSchool(ScriptRunner& runner, Engine& engine) {
+    std::string setUp = "seed 1\nboot\nset Chapter text \"Two\"\n";
+    for (int n = 1; n <= 10; ++n) setUp += "set level" + std::to_string(n) + " int " + (n == 6 ? "1" : "0") + "\n";
+    ASSERT_TRUE(runner.run(setUp + "load \"Chapter2 Scene\"\nframes 2\n")) << runner.error();
+    if (GameObject* scares = engine.find("JumpScares")) scares->setActive(false);
+    engine.scene().forEachEnabled<Enemy>([](Enemy& e) { e.gameObject().setActive(false); });
+}
+
+// A breath of mist lies on the school's floors: looking down the floor
+// ahead, the boards in the beam are veiled by it, and the view above the
+// mist is not touched; without the mist the floor is the floor.
+TEST_F(Screens, MistLiesOnTheSchoolsFloor) {
+    front_->renderer().setInterface(false);
+    inTheSchool(*runner_, *engine_);
+    GameObject* player = engine_->findWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    GameObject* mistObject = engine_->find("Floor Mist");
+    ASSERT_NE(mistObject, nullptr) << "the school has no mist";
+    Mist* mist = mistObject->getComponent<Mist>();
+    ASSERT_NE(mist, nullptr);
+    // Along the classroom's floor, from behind its middle, looking a little down.
+    GameObject* room = engine_->find("Classroom Rug 1");
+    ASSERT_NE(room, nullptr);
+    player->setPosition({room->position().x, 0, room->position().z - 1.5f});
+    player->getComponent<FirstPersonController>()->setView(0, 22);
+    ASSERT_TRUE(runner_->runLine("frames 2", 0));
+    const render::Image with = shot("mist_on_the_school_floor");
+    mist->enabled = false;
+    const render::Image without = shot("mist_on_the_school_floor_without");
+    mist->enabled = true;
+    const float w = static_cast<float>(front_->window().width()), h = static_cast<float>(front_->window().height());
+    // The floor and what stands on it, in the lower half of the view.
+    const Rect floor{0, 0, w, h * 0.5f};
+    const double veiled = measure(with, floor).mean - measure(without, floor).mean;
+    std::printf("the lower half of the view: %.1f with the mist, %.1f without\n", measure(with, floor).mean, measure(without, floor).mean);
+    EXPECT_GT(veiled, 1.5) << "no mist on the floor";
+    EXPECT_LT(veiled, 25) << "the mist hides the floor";
+    EXPECT_LT(difference(with, without, {0, h * 0.9f, w, h}), 0.5) << "the mist rises to the top of the view";
+}
+
+// The moonlight falls through a window: a shaft in the air and a pale
+// patch on the floor under it, which are not there without the air.
+TEST_F(Screens, MoonlightFallsThroughTheWindow) {
+    front_->renderer().setInterface(false);
+    standBeforeTheKey(*runner_, *engine_, 2.0f);
+    GameObject* window = engine_->find("Living Room Window 1");
+    GameObject* player = engine_->findWithTag("Player");
+    ASSERT_TRUE(window && player);
+    // Beside the window, looking at where its light lands.
+    const Vec3 in = window->forward(), side = cross(Vec3{0, 1, 0}, in);
+    const Vec3 patch = window->position() + in * 1.7f;
+    player->setPosition(window->position() + in * 0.6f + side * 1.6f);
+    const Vec3 to = patch - (player->position() + Vec3{0, 1.6f, 0});
+    auto* walker = player->getComponent<FirstPersonController>();
+    walker->setView(std::atan2(to.x, to.z) * 57.2957795f, -std::atan2(to.y, std::hypot(to.x, to.z)) * 57.2957795f);
+    // In the dark, so the moon is what lights it.
+    GameObject* beam = engine_->find("Flashlight Beam");
+    ASSERT_NE(beam, nullptr);
+    beam->setActive(false);
+    ASSERT_TRUE(runner_->runLine("frames 2", 1));
+    const render::Image with = shot("moonlight_through_the_window");
+    front_->renderer().setAir(false);
+    const render::Image without = shot("moonlight_through_the_window_without");
+    front_->renderer().setAir(true);
+    beam->setActive(true);
+    const float h = static_cast<float>(front_->window().height());
+    const Vec3 at = onScreen(patch);
+    ASSERT_GT(at.z, 0);
+    const Rect where = around(at.x, at.y, h * 0.03f);
+    std::printf("the floor under the window: %.1f in the moonlight, %.1f without it\n", measure(with, where).mean,
+                measure(without, where).mean);
+    EXPECT_GT(measure(with, where).mean, measure(without, where).mean + 4) << "no moonlight on the floor";
 }
 
 }  // namespace

@@ -1096,6 +1096,19 @@ private:
             if (b.x1 > here.x0 && b.x0 < here.x1 && b.z1 > here.z0 && b.z0 < here.z1) return false;
         return true;
     }
+    // Whether a stretch of floor is clear of what stands on it and well away from the doorways.
+    bool clearFloor(const Area& foot, const std::vector<Side>& sides) const {
+        for (const Area& b : blockers_)
+            if (b.x1 > foot.x0 && b.x0 < foot.x1 && b.z1 > foot.z0 && b.z0 < foot.z1) return false;
+        for (const Side& side : sides)
+            for (const auto& [o0, o1] : side.openings) {
+                const double a0 = side.alongX ? foot.x0 : foot.z0, a1 = side.alongX ? foot.x1 : foot.z1;
+                const double c0 = side.alongX ? foot.z0 : foot.x0, c1 = side.alongX ? foot.z1 : foot.x1;
+                const double across = std::min(std::fabs(c0 - side.at), std::fabs(c1 - side.at));
+                if (across < 1.2 && a1 > o0 - 0.6 && a0 < o1 + 0.6) return false;
+            }
+        return true;
+    }
     // A thing on a wall's face: where it stands and how it turns to face the room.
     static json onWall(const std::string& name, const Side& side, double along, double y, double out) {
         json o = object(name);
@@ -1118,6 +1131,7 @@ private:
             std::vector<Side> sides = sidesOf(letter);
             std::map<std::string, int> pieces;
             auto name = [&](const std::string& what) { return room + " " + what + " " + std::to_string(++pieces[what]); };
+
             // Skirting boards along every wall, broken at the doorways.
             for (const Side& side : sides) {
                 std::vector<std::pair<double, double>> cuts = side.openings;
@@ -1161,15 +1175,52 @@ private:
                 add(r, std::move(pic));
                 break;
             }
-            // A rug across the middle of the floor.
+            // A rug under the room's table, or else across the middle of the floor.
             {
                 const double w = a.x1 - a.x0, d = a.z1 - a.z0;
                 json rug = object(name("Rug"));
-                rug["position"] = vec((a.x0 + a.x1) / 2, 0.004, (a.z0 + a.z1) / 2);
-                rug["rotation"] = vec(0, roomIndex % 3 == 0 ? 4 : -3, 0);
-                rug["scale"] = vec(std::min(2.4, w * 0.45), 0.008, std::min(1.6, d * 0.4));
+                const Placed* table = nullptr;
+                for (const Placed& pl : placed_) {
+                    if (pl.mark->kind != "table") continue;
+                    const V3 c = centreOf(pl);
+                    if (a.contains(c.x, c.z)) table = &pl;
+                }
+                if (table) {
+                    const V3 c = centreOf(*table);
+                    const Piece t = pieceOf(*table->mark);
+                    rug["position"] = vec(c.x, 0.004, c.z);
+                    rug["rotation"] = vec(0, table->mark->facing + (roomIndex % 2 ? 3 : -2), 0);
+                    rug["scale"] = vec(std::min(t.w + 1.0, w - 0.3), 0.008, std::min(t.d + 0.9, d - 0.3));
+                } else {
+                    rug["position"] = vec((a.x0 + a.x1) / 2, 0.004, (a.z0 + a.z1) / 2);
+                    rug["rotation"] = vec(0, roomIndex % 3 == 0 ? 4 : -3, 0);
+                    rug["scale"] = vec(std::min(2.4, w * 0.45), 0.008, std::min(1.6, d * 0.4));
+                }
                 rug["components"] = json::array({mesh("cube", "threadbare rug")});
                 add(r, std::move(rug));
+            }
+            // Under the ceiling: old beams across the room's short way, or a
+            // plaster cornice round its walls.
+            if (p_.ceilingBeams) {
+                const double w = a.x1 - a.x0, d = a.z1 - a.z0;
+                const bool acrossX = w <= d;  // the beams span the shorter way
+                const double span = acrossX ? w : d, length = acrossX ? d : w;
+                const int count = std::max(1, static_cast<int>(std::floor(length / 1.4)));
+                for (int k = 0; k < count; ++k) {
+                    const double along = (acrossX ? a.z0 : a.x0) + length * (k + 0.5) / count;
+                    json beam = object(name("Beam"));
+                    beam["position"] = acrossX ? vec((a.x0 + a.x1) / 2, p_.height - 0.09, along) : vec(along, p_.height - 0.09, (a.z0 + a.z1) / 2);
+                    beam["scale"] = acrossX ? vec(span, 0.18, 0.16) : vec(0.16, 0.18, span);
+                    beam["components"] = json::array({mesh("cube", "dark oak")});
+                    add(r, std::move(beam));
+                }
+            } else {
+                for (const Side& side : sides) {
+                    json c = onWall(name("Cornice"), side, (side.from + side.to) / 2, p_.height - 0.05, wallOff + 0.035);
+                    c["scale"] = vec(side.to - side.from, 0.1, 0.07);
+                    c["components"] = json::array({mesh("cube", "old plaster")});
+                    add(r, std::move(c));
+                }
             }
             // Cobwebs in two corners under the ceiling, and clutter in a floor corner.
             const V3 corners[4] = {{a.x0, 0, a.z0}, {a.x1, 0, a.z0}, {a.x1, 0, a.z1}, {a.x0, 0, a.z1}};
@@ -1182,6 +1233,7 @@ private:
                 web["components"] = json::array({mesh("cobweb", "cobweb")});
                 add(r, std::move(web));
             }
+            int clutterCorner = -1;
             for (int k = 0; k < 4; ++k) {
                 const int c = (roomIndex + 1 + k) % 4;
                 const double sx = c == 1 || c == 2 ? -1 : 1, sz = c >= 2 ? -1 : 1;
@@ -1201,7 +1253,29 @@ private:
                 heap["rotation"] = vec(0, 30 + 50 * k, 0);
                 heap["components"] = json::array({mesh(roomIndex % 2 ? "bottles" : "books", roomIndex % 2 ? "bottle glass" : "old bindings")});
                 add(r, std::move(heap));
+                clutterCorner = c;
                 break;
+            }
+            // In every other room a chair knocked over on its side, in
+            // another corner, along a wall where nobody walks.
+            if (roomIndex % 2 == 0) {
+                for (int k = 0; k < 4; ++k) {
+                    const int c = (roomIndex + 3 + k) % 4;
+                    if (c == clutterCorner) continue;
+                    const double sx = c == 1 || c == 2 ? -1 : 1, sz = c >= 2 ? -1 : 1;
+                    // Lying along the wall on x, its seat towards the room.
+                    const V3 centre{corners[c].x + sx * 0.75, 0, corners[c].z + sz * 0.4};
+                    const Area foot{centre.x - 0.55, centre.z - 0.35, centre.x + 0.55, centre.z + 0.35};
+                    if (!clearFloor(foot, sides)) continue;
+                    const double yaw = sx > 0 ? 0 : 180;
+                    const V3 lift = yawed(V3{-0.465, 0, 0}, yaw);
+                    json chair = object(name("Fallen Chair"));
+                    chair["position"] = vec(centre.x - lift.x, 0.21, centre.z - lift.z);
+                    chair["rotation"] = vec(0, yaw + (sz > 0 ? 8 : -8), 90);
+                    chair["components"] = json::array({mesh("chair", "dark walnut")});
+                    add(r, std::move(chair));
+                    break;
+                }
             }
             // Every doorway's frame, once, from the room north or west of it.
             for (const Doorway& d : doors_) {
@@ -1403,6 +1477,11 @@ private:
             out.push_back(std::move(around));
         }
         out.push_back(std::move(moon));
+        if (p_.mistHeight > 0) {
+            json mist = object("Floor Mist");
+            mist["components"] = json::array({json{{"type", "Mist"}, {"height", p_.mistHeight}, {"density", p_.mistDensity}, {"color", "#c8d0e0"}}});
+            out.push_back(std::move(mist));
+        }
         return out;
     }
 

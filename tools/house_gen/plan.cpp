@@ -165,6 +165,13 @@ std::optional<Plan> readPlan(const std::string& path, const std::string& text, s
             plan.notePages[page - 1] = {w[2], w[3]};
         } else if (key == "ambience" && w.size() == 2) {
             plan.ambience = w[1];
+        } else if (key == "ceiling" && w.size() == 2 && (w[1] == "beams" || w[1] == "cornice")) {
+            plan.ceilingBeams = w[1] == "beams";
+        } else if (key == "mist" && w.size() == 3) {
+            if (!number(w[1], plan.mistHeight) || !(plan.mistHeight > 0 && plan.mistHeight < 2))
+                return fail("mist needs a height in metres above 0 and below 2");
+            if (!number(w[2], plan.mistDensity) || !(plan.mistDensity > 0 && plan.mistDensity <= 5))
+                return fail("mist needs a density above 0 and at most 5");
         } else if ((key == "padlock-faces" || key == "screwlock-faces") && w.size() == 2 && w[1].size() == 1) {
             (key == "padlock-faces" ? plan.padlockSide : plan.screwLockSide) = w[1][0];
         } else {

@@ -62,6 +62,9 @@ struct Plan {
     char screwLockSide = 0;  // the room the screw lock faces
     NotePage notePages[2];   // the letter's two pages
     std::string ambience;    // the sound the house stands in; empty: silence
+    bool ceilingBeams = false;  // beams across the ceilings rather than a cornice round them
+    double mistHeight = 0;      // a mist on the floors this high; 0: none
+    double mistDensity = 0;
 };
 
 // Reads a plan; on a fault, returns nothing and sets `error` to "FILE:LINE: what".

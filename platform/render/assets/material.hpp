@@ -28,6 +28,7 @@ enum class Pattern : int {
     Checker = 10,   // hard-edged checkerboard (finish line, black and white tiles)
     Skin = 11,      // skin and hide: soft mottling, veins in secondColor
     Bands = 12,     // two colours in bands across v (a battery's wrapper)
+    Haze = 13,      // light in the air (moonlight through a window): glows, lit by nothing, fading at its edges
 };
 
 struct MaterialParams {

@@ -330,6 +330,22 @@ vec3 materialPattern(int pattern, int variant, vec3 baseColor, vec3 secondColor,
         float band = step(0.5, fract(p.y));
         return mix(baseColor, secondColor, band) * (0.9 + 0.1 * fkNoise(uv * 200.0));
     }
+    if (pattern == 13) {
+        // A shaft of light: u across it, v from where it comes in (0) to
+        // where it lands (1); past 1, the patch it throws on the floor, with
+        // the window's bars across it.
+        float across = smoothstep(0.0, 0.25, uv.x) * (1.0 - smoothstep(0.75, 1.0, uv.x));
+        float motes = 0.85 + 0.3 * fkNoise(uv * vec2(7.0, 11.0) + worldPos.xz);
+        if (uv.y <= 1.0) {
+            alphaScale = across * mix(1.0, 0.35, uv.y) * smoothstep(0.0, 0.08, uv.y) * motes;
+        } else {
+            float deep = uv.y - 1.0;
+            float edge = across * smoothstep(0.0, 0.12, deep) * (1.0 - smoothstep(0.88, 1.0, deep));
+            float bars = min(smoothstep(0.012, 0.03, abs(uv.x - 0.5)), smoothstep(0.012, 0.03, abs(deep - 0.5)));
+            alphaScale = 2.6 * edge * bars * motes;
+        }
+        return baseColor;
+    }
     // Plain: a faint mottling so no surface is dead flat.
     return baseColor * (0.92 + 0.12 * fkFbm(p * 2.0 + worldPos.xz * 0.1));
 }

@@ -87,12 +87,14 @@ const std::vector<std::string>& knownMeshNames();
 // How a mesh's parts stand at a moment of an animator state: the renderer
 // draws part i with  object * root * part[i]  where each pose turns by
 // `angle` degrees about the part's axis through its pivot, then moves by
-// `offset` (mesh space). The root's axis and pivot are given here since the
+// `offset` (mesh space), a part with a `yaw` turning that much about the
+// vertical through its pivot after its own turn. The root's axis and pivot are given here since the
 // whole mesh has no part of its own.
 constexpr int kMaxMeshParts = 8;
 struct PartPose {
     float angle = 0;
     Vec3 offset{};
+    float yaw = 0;  // degrees about the vertical through the pivot, after the turn: a head turned aside
 };
 struct Pose {
     Vec3 rootPivot{};

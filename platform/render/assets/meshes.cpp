@@ -661,12 +661,56 @@ void window(MeshBuilder& b, MeshData& m) {
     b.box({0, y0 + h / 2, zc - 0.01f}, {0.035f, h, t * 0.6f});             // the glazing bars
     b.box({0, y0 + h / 2, zc - 0.01f}, {w, 0.035f, t * 0.6f});
     b.box({0, y0 - 0.12f, 0.008f}, {w + 0.1f, 0.18f, 0.012f});             // the apron under the sill
-    m.overlays = {{"window panes", "moonlit glass"}};
+    m.overlays = {{"window panes", "moonlit glass"}, {"moon shaft", "moonlight"}};
 }
 
 void windowPanes(MeshBuilder& b, MeshData&) {
     const float w = kWindowWidth, h = kWindowHeight, y0 = kWindowSill;
     b.box({0, y0 + h / 2, 0.012f}, {w, h, 0.004f});
+}
+
+// The moonlight that falls through the window: the glass swept down and
+// into the room to the floor, and the patch it throws there. Its uv are
+// the haze pattern's: u across, v from the glass (0) to the floor (1), past
+// 1 across the patch. Drawn from both sides, lit by nothing.
+void moonShaft(MeshBuilder& b, MeshData&) {
+    const float w = kWindowWidth, h = kWindowHeight, y0 = kWindowSill, floorY = 0.012f;
+    const Vec3 fall{0.22f, -0.85f, 1.0f};  // the moon's way in, per unit of z
+    const auto down = [&](Vec3 p) { return p + fall * ((p.y - floorY) / -fall.y); };
+    const Vec3 glass[4] = {{-w / 2, y0 + h, 0.02f}, {w / 2, y0 + h, 0.02f}, {w / 2, y0, 0.02f}, {-w / 2, y0, 0.02f}};
+    // Each side of the shaft: an edge of the glass and where it lands, u across the edge.
+    const auto face = [&](Vec3 a, Vec3 c, float ua, float uc) {
+        const Vec3 fa = down(a), fc = down(c);
+        const Vec3 n = normalized(cross(c - a, fa - a));
+        const uint32_t i0 = b.vertex(a, n, {ua, 0}), i1 = b.vertex(c, n, {uc, 0}), i2 = b.vertex(fc, n, {uc, 1}),
+                       i3 = b.vertex(fa, n, {ua, 1});
+        b.triangle(i0, i1, i2);
+        b.triangle(i0, i2, i3);
+    };
+    face(glass[0], glass[1], 0, 1);  // from the head of the window
+    face(glass[3], glass[2], 0, 1);  // from the sill
+    face(glass[0], glass[3], 0, 1);  // the two sides
+    face(glass[1], glass[2], 0, 1);
+    // The patch on the floor: the window's outline where the light lands.
+    const Vec3 far0 = down(glass[0]), far1 = down(glass[1]), near1 = down(glass[2]), near0 = down(glass[3]);
+    const Vec3 up{0, 1, 0};
+    const uint32_t p0 = b.vertex(near0, up, {0, 1}), p1 = b.vertex(near1, up, {1, 1}), p2 = b.vertex(far1, up, {1, 2}),
+                   p3 = b.vertex(far0, up, {0, 2});
+    b.triangle(p0, p1, p2);
+    b.triangle(p0, p2, p3);
+}
+
+// A plain kitchen chair, standing: seat at 0.45 m, a back of two rails;
+// origin on the floor under the seat's middle, facing +z. The houses lay it
+// on its side.
+void chair(MeshBuilder& b, MeshData&) {
+    const float w = 0.42f, d = 0.4f, seat = 0.45f;
+    b.bevelBox({0, seat - 0.02f, 0}, {w, 0.04f, d}, 0.006f);
+    legsUnder(b, w, d, seat - 0.04f, 0.018f, 0.03f);
+    for (float x : {-1.f, 1.f}) b.tube({x * (w / 2 - 0.03f), seat, -d / 2 + 0.03f}, {x * (w / 2 - 0.03f), seat + 0.48f, -d / 2 + 0.01f}, 0.016f, 0.014f, 6);
+    b.bevelBox({0, seat + 0.42f, -d / 2 + 0.015f}, {w - 0.02f, 0.08f, 0.02f}, 0.005f);
+    b.bevelBox({0, seat + 0.24f, -d / 2 + 0.022f}, {w - 0.06f, 0.04f, 0.018f}, 0.004f);
+    for (float z : {-1.f, 1.f}) b.box({0, 0.14f, z * (d / 2 - 0.03f)}, {w - 0.08f, 0.018f, 0.018f});  // stretchers
 }
 
 // A picture in a heavy frame hung on a wall (the wall's face at z = 0, the
@@ -771,6 +815,8 @@ const Entry kMeshes[] = {
     {"door frame", doorFrame},
     {"window", window},
     {"window panes", windowPanes},
+    {"moon shaft", moonShaft},
+    {"chair", chair},
     {"picture frame", pictureFrame},
     {"canvas", canvas},
     {"cobweb", cobweb},

@@ -124,6 +124,7 @@ TEST(Meshes, NormalsFaceOutwards) {
         for (int axis = 0; axis < 3; ++axis)
             for (float sign : {-1.f, 1.f}) {
                 if (name == "quad" && !(axis == 2 && sign < 0)) continue;  // one-sided, facing -z
+                if (name == "moon shaft") continue;                          // light in the air, seen from both sides
                 if (name == "room walls" && axis == 1) continue;            // open at top and bottom
                 const float share = facingShare(*m, axis, sign);
                 if (name == "room walls") EXPECT_LT(share, 0.05f) << "axis " << axis << sign;
