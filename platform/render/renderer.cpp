@@ -735,6 +735,14 @@ void Renderer::Impl::findOverlays(int m) {
         const int overlay = meshIndex(mesh);
         if (overlay >= 0) found.emplace_back(overlay, materialIndex(material));
     }
+    // What is drawn with the model lies inside its bounds for culling: a
+    // window's moonlight reaches well into the room.
+    MeshData& data = meshes[m].data;
+    for (const auto& [overlay, material] : found) {
+        const MeshData& o = meshes[overlay].data;
+        data.boundsMin = {std::min(data.boundsMin.x, o.boundsMin.x), std::min(data.boundsMin.y, o.boundsMin.y), std::min(data.boundsMin.z, o.boundsMin.z)};
+        data.boundsMax = {std::max(data.boundsMax.x, o.boundsMax.x), std::max(data.boundsMax.y, o.boundsMax.y), std::max(data.boundsMax.z, o.boundsMax.z)};
+    }
     meshes[m].overlays = std::move(found);
 }
 
