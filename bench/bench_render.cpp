@@ -193,6 +193,65 @@ void renderStageFrame(benchmark::State& state, Row row) {
     if (engine.errorCount() > 0) state.SkipWithError("the house has content errors");
 }
 
+// BM_RenderOutdoorFrame/<scene>: a frame out of doors, timed as the house's
+// frame is, to hold them to the same budget: "opening" the flight past the
+// farmhouse and the school (nine steps of game time between frames, so the
+// 180 frames timed cover 27 of its 28 seconds, every camera of it), "drive"
+// the truck on the road with the chase camera behind it (one step a frame).
+void renderOutdoorFrame(benchmark::State& state, Row row, const char* scene, int stepsPerFrame) {
+    const DriverThreads threads(row.threads);
+    std::string error;
+    auto offscreen = render::Offscreen::create(row.width, row.height, error);
+    auto renderer = offscreen ? render::Renderer::create(error) : nullptr;
+    if (!renderer) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    renderer->setTarget(offscreen->framebuffer());
+    renderer->setQuality(row.quality, row.quality == render::Quality::Auto);
+    Engine engine(bench::LevelThreeChase::shippedContent());
+    engine.setScreenSize(row.width, row.height);
+    if (!engine.loadNow(scene)) {
+        state.SkipWithError("the scene did not load");
+        return;
+    }
+    engine.step();
+    auto last = std::chrono::steady_clock::now();
+    auto measured = [&] {
+        glFinish();
+        const auto now = std::chrono::steady_clock::now();
+        renderer->measureFrame(std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    };
+    // The same first frame drawn over: every mesh and material made, Auto settled.
+    for (int i = 0; i < 200; ++i) {
+        renderer->draw(engine, row.width, row.height);
+        measured();
+    }
+    double submit = 0, triangles = 0, scales = 0;
+    int mostDrawCalls = 0;
+    const uint64_t before = bench::cAllocationsHere();
+    last = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (int i = 0; i < stepsPerFrame; ++i) engine.step();
+        renderer->draw(engine, row.width, row.height);
+        measured();
+        submit += renderer->stats().submitMicros;
+        triangles += static_cast<double>(renderer->stats().triangles);
+        mostDrawCalls = std::max(mostDrawCalls, renderer->stats().drawCalls);
+        scales += renderer->renderScale();
+    }
+    const auto avg = benchmark::Counter::kAvgIterations;
+    state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(bench::cAllocationsHere() - before), avg);
+    state.counters["submit_us"] = benchmark::Counter(submit, avg);
+    state.counters["draw_calls"] = mostDrawCalls;
+    state.counters["triangles"] = benchmark::Counter(triangles, avg);
+    state.counters["render_scale"] = benchmark::Counter(scales, avg);
+    state.counters["level"] = static_cast<double>(renderer->budget().level());
+    if (engine.activeSceneName() != scene) state.SkipWithError("the scene ended before the frames were timed");
+    if (engine.errorCount() > 0) state.SkipWithError("the scene has content errors");
+}
+
 // `--size=WxH` out of the arguments, for the phone's row.
 void takeSize(int& argc, char** argv, int& width, int& height) {
     int kept = 1;
@@ -228,6 +287,20 @@ int main(int argc, char** argv) {
             ->UseRealTime()
             ->Iterations(fk::bench::LevelThreeChase::lapFrames);
     }
+    struct Outdoor {
+        const char* scene;
+        int stepsPerFrame;
+    };
+    for (const Outdoor& outdoor : {Outdoor{"opening", 9}, Outdoor{"drive", 1}})
+        for (const fk::Row& row : rows) {
+            std::string name = std::string("BM_RenderOutdoorFrame/") + outdoor.scene + "/" + std::to_string(row.width) + "x" +
+                               std::to_string(row.height) + "/" + fk::render::qualityName(row.quality);
+            if (row.threads > 0) name += "/" + std::to_string(row.threads) + "threads";
+            benchmark::RegisterBenchmark(name.c_str(), fk::renderOutdoorFrame, row, outdoor.scene, outdoor.stepsPerFrame)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(180);
+        }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

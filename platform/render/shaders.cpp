@@ -281,8 +281,13 @@ void main() {
     color = albedo * uEmissive;
 #endif
     if (uMist.w > 0.5 && vHeld < 0.5) color = inMist(color, vWorld, eyeDistance);
-    // Distance fog swallows what the light does not reach.
+    // Distance fog swallows what the light does not reach; the sky stands
+    // behind the fog, its own light.
+#if FK_PATTERN == 14
+    color = fkSky(-v, uBaseColor, uSecondColor, -uSunDirection.xyz);
+#else
     color = mix(uFogColor.rgb, color, exp(-uCameraPosition.w * eyeDistance));
+#endif
     color = vec3(1.0) - exp(-color * uAmbient.w);
     vec3 lift;
     float keep = finishKeep(uFinish, lift);

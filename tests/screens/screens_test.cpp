@@ -1619,6 +1619,108 @@ TEST_F(Screens, MoonlightFallsThroughTheWindow) {
     EXPECT_GT(measure(with, where).mean, measure(without, where).mean + 4) << "no moonlight on the floor";
 }
 
+
+// ---- out of doors ----------------------------------------------------------
+
+// Two seconds into the opening flight: the camera on the road before the
+// fence, the farmhouse ahead.
+const char* const kIntoTheOpening = "seed 1\nboot\nframes 3\nexpect scene \"opening\"\nwait 2\n";
+
+// A picture taken with an object's model switched off.
+render::Image withoutModel(Engine& engine, const std::string& object, const std::function<render::Image()>& take) {
+    GameObject* o = engine.find(object);
+    EXPECT_NE(o, nullptr) << object;
+    auto* renderer = o ? o->getComponent<MeshRenderer>() : nullptr;
+    EXPECT_NE(renderer, nullptr) << object;
+    if (!renderer) return {};
+    renderer->enabled = false;
+    render::Image out = take();
+    renderer->enabled = true;
+    return out;
+}
+
+// By moonlight the farmhouse reads as a dark shape against a paler sky: its
+// roof and its wall are darker than the sky over the ridge, and without the
+// house the roof's place is sky.
+TEST_F(Screens, TheFarmhouseStandsOutAgainstTheNightSky) {
+    front_->renderer().setInterface(false);
+    playLines(kIntoTheOpening);
+    const float h = static_cast<float>(front_->window().height());
+    const render::Image with = shot("outside_farmhouse");
+    const Vec3 roof = onScreen({28, 8.8f, -3.0f}), wall = onScreen({30, 3.8f, -6.0f}), sky = onScreen({28, 15.5f, 0});
+    for (const Vec3& p : {roof, wall, sky}) ASSERT_GT(p.z, 0);
+    const double roofMean = measure(with, around(roof.x, roof.y, h * 0.02f)).mean;
+    const double wallMean = measure(with, around(wall.x, wall.y, h * 0.02f)).mean;
+    const double skyMean = measure(with, around(sky.x, sky.y, h * 0.02f)).mean;
+    std::printf("the farmhouse by moonlight: roof %.1f, wall %.1f, sky %.1f\n", roofMean, wallMean, skyMean);
+    EXPECT_GT(skyMean, 25) << "the sky is as dark as the night without it";
+    EXPECT_GT(skyMean, roofMean * 2 + 8) << "the roof does not stand out against the sky";
+    EXPECT_GT(skyMean, wallMean * 2 + 8) << "the wall does not stand out against the sky";
+    const render::Image gone = withoutModel(*engine_, "Farmhouse", [&] { return shot("outside_farmhouse_without"); });
+    EXPECT_GT(measure(gone, around(roof.x, roof.y, h * 0.02f)).mean, roofMean + 8) << "the roof is not drawn";
+}
+
+// Each thing that stands out of doors is drawn where it stands: seen from the
+// opening's road, from the showroom's camera and behind the truck on the
+// drive, the view where it stands changes without it.
+TEST_F(Screens, WhatStandsOutOfDoorsShowsWhereItStands) {
+    front_->renderer().setInterface(false);
+    struct Piece {
+        const char* setUp;   // runner lines that bring the view
+        const char* object;  // the object whose model is switched off
+        Vec3 at;             // a point of it, in the world
+    };
+    const char* showroom = "seed 1\nboot\nload \"showroom\"\nframes 2\n";
+    const Piece pieces[] = {
+        {kIntoTheOpening, "Farmhouse", {31, 1.6f, -6.0f}},
+        {kIntoTheOpening, "School", {-18, 9.5f, 24}},
+        {kIntoTheOpening, "Fence", {32, 0.85f, -25.92f}},
+        {kIntoTheOpening, "Dead Tree (1)", {40, 2.0f, -4}},
+        {kIntoTheOpening, "Night Sky", {24, 15.5f, 0}},
+        {showroom, "Farm Truck Body", {0, 1.2f, 0}},
+        {"seed 1\nboot\nload \"showroom\"\nframes 2\npress \"Next\"\nframes 1\n", "Buggy Body", {0, 0.9f, 0}},
+        {"seed 1\nboot\nload \"showroom\"\nframes 2\npress \"Previous\"\npress \"Previous\"\nframes 1\n", "Pickup Body", {0, 1.0f, 0}},
+        {"seed 1\nboot\nload \"showroom\"\nframes 2\npress \"Previous\"\nframes 1\n", "Sports Car Body", {0, 0.7f, 0}},
+        {"seed 1\nboot\nload \"drive\"\nframes 2\n", "Body", {0, 1.4f, 0}},
+    };
+    const float h = static_cast<float>(front_->window().height());
+    for (const Piece& p : pieces) {
+        SCOPED_TRACE(p.object);
+        playLines(p.setUp);
+        std::string file = std::string("outdoors_") + p.object;
+        std::replace_if(file.begin(), file.end(), [](char c) { return c == ' ' || c == '(' || c == ')'; }, '_');
+        const render::Image with = shot(file);
+        const Vec3 where = onScreen(p.at);
+        ASSERT_GT(where.z, 0);
+        ASSERT_TRUE(where.x > 0 && where.y > 0 && where.x < front_->window().width() && where.y < h) << where.x << ", " << where.y;
+        const render::Image gone = withoutModel(*engine_, p.object, [&] { return shot(file + "_without"); });
+        const double changed = difference(with, gone, around(where.x, where.y, h * 0.03f));
+        std::printf("%s at (%.0f, %.0f): %.1f\n", p.object, where.x, where.y, changed);
+        EXPECT_GT(changed, 2.5) << p.object << " does not show";
+    }
+}
+
+// The showroom's four are four different shapes: seen on the turntable from
+// the same place, no two leave the same picture (the film's grain alone,
+// which moves from frame to frame, makes a difference of about 4).
+TEST_F(Screens, TheShowroomsVehiclesLookUnlikeEachOther) {
+    front_->renderer().setInterface(false);
+    playLines("seed 1\nboot\nload \"showroom\"\nframes 2\n");
+    std::vector<render::Image> seen;
+    for (int i = 0; i < 4; ++i) {
+        seen.push_back(shot("showroom_vehicle_" + std::to_string(i)));
+        playLines("press \"Next\"\nframes 1\n");
+    }
+    const Vec3 middle = onScreen({0, 1.0f, 0});
+    const float h = static_cast<float>(front_->window().height());
+    const Rect turntable = around(middle.x, middle.y, h * 0.2f);
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j) {
+            const double d = difference(seen[i], seen[j], turntable);
+            std::printf("vehicles %d and %d: %.1f\n", i, j, d);
+            EXPECT_GT(d, 7) << "vehicles " << i << " and " << j << " look alike";
+        }
+}
+
 }  // namespace
 }  // namespace fk
-

@@ -29,6 +29,7 @@ enum class Pattern : int {
     Skin = 11,      // skin and hide: soft mottling, veins in secondColor
     Bands = 12,     // two colours in bands across v (a battery's wrapper)
     Haze = 13,      // light in the air (moonlight through a window): glows, lit by nothing, fading at its edges
+    Sky = 14,       // the night seen from inside a sphere: baseColor at the horizon, secondColor overhead, the moon's glow; never lit nor fogged
 };
 
 struct MaterialParams {

@@ -302,6 +302,23 @@ vec3 fkSkin(vec3 base, vec3 second, vec2 p) {
     return c * (0.9 + 0.15 * fkNoise(p * 30.0));
 }
 
+// The night sky in a direction: the horizon's haze fading to the dark
+// overhead, a glow round the moon and the moon itself, faint stars, and the
+// dark of the land below the horizon.
+vec3 fkSky(vec3 dir, vec3 horizon, vec3 zenith, vec3 moon) {
+    float up = dir.y;
+    vec3 c = mix(horizon, zenith, smoothstep(0.0, 0.55, up));
+    float toMoon = max(dot(dir, moon), 0.0);
+    c += horizon * (0.9 * pow(toMoon, 8.0) + 0.5 * pow(toMoon, 40.0));
+    c += vec3(0.9, 0.92, 1.0) * smoothstep(0.9993, 0.9996, toMoon);
+    // Thin cloud drifting across, darker than the haze behind it.
+    vec2 q = dir.xz / max(up + 0.25, 0.05) * 2.0;
+    c *= 1.0 - 0.35 * smoothstep(0.45, 0.8, fkFbm(q)) * smoothstep(0.0, 0.15, up);
+    float star = step(0.9985, fkHash(floor(dir.xy * 420.0 + dir.z * 97.0)));
+    c += vec3(0.25) * star * smoothstep(0.15, 0.5, up);
+    return mix(horizon * 0.12, c, smoothstep(-0.04, 0.01, up));
+}
+
 vec3 materialPattern(int pattern, int variant, vec3 baseColor, vec3 secondColor, float patternScale, vec2 uv,
                      vec3 worldPos, out float roughnessScale, out float alphaScale) {
     roughnessScale = 1.0;

@@ -24,7 +24,7 @@ constexpr PatternName kPatterns[] = {
     {"plain", Pattern::Plain}, {"plaster", Pattern::Plaster},     {"wood", Pattern::Wood},   {"tiles", Pattern::Tiles},
     {"wallpaper", Pattern::Wallpaper}, {"brick", Pattern::Brick}, {"fabric", Pattern::Fabric}, {"metal", Pattern::Metal},
     {"glass", Pattern::Glass}, {"stone", Pattern::Stone},         {"checker", Pattern::Checker}, {"skin", Pattern::Skin},
-    {"bands", Pattern::Bands}, {"haze", Pattern::Haze},
+    {"bands", Pattern::Bands}, {"haze", Pattern::Haze}, {"sky", Pattern::Sky},
 };
 
 float srgbToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }

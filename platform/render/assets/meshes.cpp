@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/render/assets/mesh_builder.hpp"
+#include "platform/render/assets/outdoor_meshes.hpp"
 
 namespace fk::render {
 
@@ -822,6 +823,34 @@ const Entry kMeshes[] = {
     {"cobweb", cobweb},
     {"books", books},
     {"bottles", bottles},
+    // Out of doors: the houses, round them, the sky, the vehicles.
+    {"farmhouse", outdoor::farmhouse},
+    {"farmhouse roof", outdoor::farmhouseRoof},
+    {"farmhouse trim", outdoor::farmhouseTrim},
+    {"farmhouse glass", outdoor::farmhouseGlass},
+    {"farmhouse brick", outdoor::farmhouseBrick},
+    {"school", outdoor::school},
+    {"school roof", outdoor::schoolRoof},
+    {"school trim", outdoor::schoolTrim},
+    {"school glass", outdoor::schoolGlass},
+    {"picket fence", outdoor::picketFence},
+    {"dead tree", outdoor::deadTree},
+    {"night sky", outdoor::nightSky},
+    {"farm truck", outdoor::farmTruck},
+    {"buggy", outdoor::buggy},
+    {"pickup", outdoor::pickup},
+    {"sports car", outdoor::sportsCar},
+#define FK_VEHICLE_PARTS(name, index)                                                                              \
+    {name " glass", [](MeshBuilder& b, MeshData&) { outdoor::vehiclePart(b, index, outdoor::VehiclePart::Glass); }}, \
+    {name " lamps", [](MeshBuilder& b, MeshData&) { outdoor::vehiclePart(b, index, outdoor::VehiclePart::Lamps); }}, \
+    {name " tail lamps", [](MeshBuilder& b, MeshData&) { outdoor::vehiclePart(b, index, outdoor::VehiclePart::TailLamps); }}, \
+    {name " tyres", [](MeshBuilder& b, MeshData&) { outdoor::vehiclePart(b, index, outdoor::VehiclePart::Tyres); }}, \
+    {name " chrome", [](MeshBuilder& b, MeshData&) { outdoor::vehiclePart(b, index, outdoor::VehiclePart::Chrome); }},
+    FK_VEHICLE_PARTS("farm truck", 0)
+    FK_VEHICLE_PARTS("buggy", 1)
+    FK_VEHICLE_PARTS("pickup", 2)
+    FK_VEHICLE_PARTS("sports car", 3)
+#undef FK_VEHICLE_PARTS
 };
 
 const Entry* findEntry(std::string_view name) {

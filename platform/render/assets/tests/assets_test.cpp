@@ -115,7 +115,8 @@ float facingShare(const MeshData& m, int axis, float sign) {
 }  // namespace
 
 // Normals point out of a model: seen from far away along each axis, the
-// surface nearest the eye faces it. Room walls are seen from inside instead.
+// surface nearest the eye faces it. Room walls and the sky are seen from
+// inside instead.
 TEST(Meshes, NormalsFaceOutwards) {
     for (const std::string& name : knownMeshNames()) {
         SCOPED_TRACE(name);
@@ -127,7 +128,7 @@ TEST(Meshes, NormalsFaceOutwards) {
                 if (name == "moon shaft") continue;                          // light in the air, seen from both sides
                 if (name == "room walls" && axis == 1) continue;            // open at top and bottom
                 const float share = facingShare(*m, axis, sign);
-                if (name == "room walls") EXPECT_LT(share, 0.05f) << "axis " << axis << sign;
+                if (name == "room walls" || name == "night sky") EXPECT_LT(share, 0.05f) << "axis " << axis << sign;
                 else EXPECT_GT(share, 0.95f) << "axis " << axis << sign;
             }
     }

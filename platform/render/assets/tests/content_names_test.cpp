@@ -150,4 +150,63 @@ TEST(ContentNames, TheFontWritesEveryLetterOfTheContent) {
     EXPECT_GT(letters, 10000);
 }
 
+// The showroom's vehicles look their figures (the bars it shows for them,
+// top speed, handling and acceleration, in the order of its list): the
+// fastest sits lowest, the slowest stands tallest and longest, the quickest
+// off the mark is the shortest, and the surest handler is the widest for its
+// height. Each is measured whole, its glass, lamps and wheels with it.
+TEST(ContentNames, TheShowroomsVehiclesLookTheirFigures) {
+    struct Figures {
+        float top, handling, acceleration;
+    };
+    const Figures figures[] = {{30, 30, 40}, {40, 60, 70}, {70, 80, 50}, {80, 90, 60}};
+    const auto scene = readJson(kContent + "/scenes/showroom.json");
+    std::vector<std::string> list;
+    for (const auto& o : scene["objects"])
+        for (const auto& c : o.value("components", nlohmann::json::array()))
+            if (c.value("type", "") == "VehicleSelection")
+                for (const auto& name : c["GOList"]) list.push_back(name.get<std::string>());
+    ASSERT_EQ(list.size(), 4u);
+    struct Size {
+        float height, length, width;
+    };
+    std::vector<Size> sizes;
+    for (const std::string& vehicle : list) {
+        SCOPED_TRACE(vehicle);
+        std::string mesh;
+        for (const auto& o : scene["objects"])
+            if (o.value("name", "") == vehicle)
+                forEachObject(o, [&](const nlohmann::json& child) {
+                    for (const auto& c : child.value("components", nlohmann::json::array()))
+                        if (c.value("type", "") == "MeshRenderer") mesh = c.value("mesh", "cube");
+                });
+        auto m = buildMesh(mesh);
+        ASSERT_TRUE(m) << mesh;
+        ASSERT_FALSE(m->fitToCollider) << vehicle << " is a box stretched to a size, not a vehicle";
+        Vec3 lo = m->boundsMin, hi = m->boundsMax;
+        EXPECT_GE(m->overlays.size(), 3u) << "no glass, lamps or tyres of their own";
+        for (const auto& [overlay, material] : m->overlays) {
+            auto piece = buildMesh(overlay);
+            ASSERT_TRUE(piece) << overlay;
+            for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], piece->boundsMin[a]), hi[a] = std::max(hi[a], piece->boundsMax[a]);
+        }
+        const Vec3 d = hi - lo;
+        sizes.push_back({hi.y, d.z, d.x});
+    }
+    const auto most = [&](auto key) {
+        int best = 0;
+        for (int i = 1; i < 4; ++i)
+            if (key(i) > key(best)) best = i;
+        return best;
+    };
+    const int fastest = most([&](int i) { return figures[i].top; }), slowest = most([&](int i) { return -figures[i].top; });
+    EXPECT_EQ(most([&](int i) { return -sizes[i].height; }), fastest) << "the fastest is not the lowest";
+    EXPECT_EQ(most([&](int i) { return sizes[i].height; }), slowest) << "the slowest is not the tallest";
+    EXPECT_EQ(most([&](int i) { return sizes[i].length; }), slowest) << "the slowest is not the longest";
+    EXPECT_EQ(most([&](int i) { return -sizes[i].length; }), most([&](int i) { return figures[i].acceleration; }))
+        << "the quickest off the mark is not the shortest";
+    EXPECT_EQ(most([&](int i) { return sizes[i].width / sizes[i].height; }), most([&](int i) { return figures[i].handling; }))
+        << "the surest handler is not the widest for its height";
+}
+
 }  // namespace fk::render
