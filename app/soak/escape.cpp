@@ -3,8 +3,10 @@
 #include "app/soak/escape_player.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/engine/engine.hpp"
+#include "platform/kits/enemy.hpp"
 #include "state/keys.hpp"
 #include "state/level_flags.hpp"
 #include "state/scenes.hpp"
@@ -52,7 +54,22 @@ LevelPlay playLevel(const std::filesystem::path& contentDir, const LevelStart& s
     if (!engine) return {};
     static const char* const objectives[5] = {"k1", "Hammer", "Screw", "k4", "k5"};
     EscapePlayer player(*engine);
-    player.told = told;
+    // The trace says where the monster was and what it was about, for the
+    // reader of a lost level; the player itself never learns it.
+    Engine* e = engine.get();
+    if (told)
+        player.told = [told, e](const std::string& line) {
+            std::string monster;
+            if (const GameObject* m = e->find("vEnemyAI_Mobile"))
+                if (const Enemy* enemy = m->getComponent<Enemy>()) {
+                    static const char* const routines[] = {"patrols", "idles", "chases"};
+                    char at[96];
+                    std::snprintf(at, sizeof at, "   [monster %s at %.1f, %.1f%s]", routines[static_cast<int>(enemy->routine())],
+                                  m->position().x, m->position().z, enemy->knowsTarget() ? ", knows" : "");
+                    monster = at;
+                }
+            told(line + monster);
+        };
     const EscapePlayer::Result r = player.play(objectives[std::clamp(start.level, 1, 5) - 1], limit);
     return {r.won, r.caught, r.seconds, r.flights, r.hides};
 }

@@ -31,6 +31,10 @@ constexpr float tooNear = 8;
 constexpr float closeBy = 2.5f;
 // The chase music begun this many seconds ago is still news.
 constexpr double alarmSeconds = 1.5;
+// Creeping: the stick pushed this far walks too slowly to be heard, within
+// this distance of the monster.
+constexpr float creepStick = 0.1f;
+constexpr float creepNear = 5;
 // The monster's name in the scene: what the eye recognises as the monster.
 constexpr std::string_view monsterName = "vEnemyAI_Mobile";
 
@@ -144,7 +148,8 @@ void EscapePlayer::frame() {
         if (now() - earlier_.when > 1.0 || now() - seen_.when > 0.5) earlier_ = seen_;
         seen_ = {*at, now()};
     }
-    if (now() - seen_.when < 0.05 || now() - chaseHeard_ < 10 || heardFrom()) stirred_ = now();
+    heardSteps_ = heardFrom().has_value();
+    if (now() - seen_.when < 0.05 || now() - chaseHeard_ < 10 || heardSteps_) stirred_ = now();
     const GameObject* complete = engine_.find("LevelComplete");
     won_ = complete != nullptr;
     // Caught: "dead" is written, and a moment later the player's own view goes for the caught scene.
@@ -253,10 +258,6 @@ void EscapePlayer::lightOff() {
     if (kit::state(engine_).lightOn && !kit::hidingPlace(engine_)) tapTouch("flashlight");
 }
 
-void EscapePlayer::lightOn() {
-    if (!kit::state(engine_).lightOn && !kit::hidingPlace(engine_)) tapTouch("flashlight");
-}
-
 // ---- the way about the house ----------------------------------------------------------------------
 
 // Straight at the point on the joystick, slowing for the last steps as a
@@ -283,7 +284,11 @@ EscapePlayer::Walked EscapePlayer::walkTo(Vec3 point, float stop, bool watchful)
             return Walked::Blocked;
         }
         face({point.x, eye_->position().y, point.z});
-        stick(std::clamp(left, 0.2f, 1.0f));
+        // The monster seen near by lately, or its steps heard: the player
+        // creeps, too slowly for footsteps to sound.
+        const bool creep = watchful && !dashing_ &&
+                           ((now() - seen_.when < 4 && groundDistance(seen_.at, body.position()) < creepNear));
+        stick(creep ? creepStick : std::clamp(left, 0.2f, 1.0f));
         // The monster in view near by, standing about or going off: the
         // player stands still in the dark and watches it until it has gone.
         if (watchful && now() - seen_.when < 0.05 && groundDistance(seen_.at, body.position()) < 6 && now() - holdSince_ < 20) {
@@ -303,9 +308,9 @@ EscapePlayer::Walked EscapePlayer::walkTo(Vec3 point, float stop, bool watchful)
             body_->setView(yaw, 0);
             continue;
         }
-        // The monster about (in sight, its steps heard, a chase lately), the
-        // light goes out; a while after the last of it, on again.
-        if (watchful && kit::state(engine_).lightOn == (now() - stirred_ < 5)) {
+        // The light stays out: a lit flashlight is seen across a room, and
+        // the rooms' own dim light is enough to find the way by.
+        if (watchful && kit::state(engine_).lightOn) {
             tapTouch("flashlight");
             continue;
         }
@@ -403,6 +408,7 @@ EscapePlayer::Walked EscapePlayer::goTo(GameObject& target) {
                 tell("cannot open \"" + leg.door->name() + "\"");
                 return Walked::Blocked;
             }
+
         }
         if (const Walked w = walkTo(graph_->position(leg.node), 0.3f, true); w != Walked::Arrived) {
             if (w == Walked::Blocked) tell("stopped on the way to \"" + graph_->waypoint(leg.node)->name() + "\"");
@@ -509,10 +515,16 @@ EscapePlayer::Refuge EscapePlayer::chooseRefuge(Vec3 danger, bool wardrobes) {
         if (object->destroyed() || !object->activeInHierarchy() || !object->compareTag("elmari")) continue;
         const GameObject* place = object->parent() ? object->parent()->parent() : nullptr;
         if (!place) continue;
-        const Vec3 stand = place->position() + normalized(flat(place->forward())) * 1.1f;
+        // Where one stands to get in: before a wardrobe's doors, beside a bed.
+        const HidingPlace* hiding = place->getComponent<HidingPlace>();
+        const Vec3 me = body_->gameObject().position();
+        const Vec3 stand = hiding ? hiding->front(me) + (hiding->front(me) - place->position()) * 0.15f
+                                  : place->position() + normalized(flat(place->forward())) * 1.1f;
         const GameObject* const beside[] = {&body_->gameObject(), place};
         const int n = graph_->nearestReachable(stand, beside);
-        if (n < 0 || walk(mine, n) > 14 || walk(its, n) < walk(mine, n) + 2) continue;
+        // Chased, it must be well out of the monster's sight going in: a lead of a few seconds.
+        const float lead = now() - chaseHeard_ < 6 ? 6.0f : 2.0f;
+        if (n < 0 || walk(mine, n) > 14 || walk(its, n) < walk(mine, n) + lead) continue;
         const float score = std::min(walk(its, n), 30.0f) - 0.4f * walk(mine, n) + 15;
         if (score > bestScore) {
             bestScore = score;
@@ -611,7 +623,6 @@ void EscapePlayer::evade() {
         }
         if (over() || quietFor(5)) break;
     }
-    lightOn();
 }
 
 }  // namespace fk

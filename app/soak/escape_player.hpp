@@ -80,7 +80,6 @@ private:
     bool tapButton(const char* name);
     bool shown(const char* prompt) const;
     void lightOff();
-    void lightOn();
 
     // ---- the way about the house -------------------------------------------------
     enum class Walked { Arrived, Blocked, Alarm, Over };
@@ -131,6 +130,7 @@ private:
 
     Sighting seen_, earlier_;
     double chaseHeard_ = -1e9;
+    bool heardSteps_ = false;  // a caption of the monster's steps or growl shows
     double stirred_ = -1e9;  // when the monster was last seen or heard
     double nextGlance_ = 0;
     double holdSince_ = -1e9;
