@@ -59,6 +59,32 @@ TEST(Difficulty, TheSettingsButtonGoesRoundTheThreeAndTheChoiceSurvivesARestart)
     EXPECT_EQ(difficulty::stored(e->prefs()), Difficulty::Normal);
 }
 
+// A save from before the choice existed: its progress is kept and its
+// monsters hunt as on Normal, and nothing is written for the choice until
+// the player makes one.
+TEST(Difficulty, AnExistingSaveWithoutTheChoiceStartsOnNormal) {
+    TempDir data;
+    {
+        auto e = game(data.path());
+        e->prefs().setString(keys::Chapter, values::Two);
+        levelflags::select(e->prefs(), Chapter::Two, 3);
+        ASSERT_TRUE(e->prefs().getString(keys::difficulty).empty());
+    }
+    TempDir normalData;
+    float normalChase = 0;
+    {
+        auto e = game(normalData.path());
+        e->prefs().setString(keys::difficulty, "Normal");
+        normalChase = levelMonster(*e, Chapter::Two, 3).chaseSpeed;
+    }
+    auto e = game(data.path());
+    EXPECT_EQ(e->prefs().getString(keys::Chapter), values::Two) << "the save's progress is kept";
+    EXPECT_EQ(levelflags::current(e->prefs(), Chapter::Two), 3);
+    EXPECT_EQ(difficulty::stored(e->prefs()), Difficulty::Normal);
+    EXPECT_EQ(levelMonster(*e, Chapter::Two, 3).chaseSpeed, normalChase);
+    EXPECT_TRUE(e->prefs().getString(keys::difficulty).empty()) << "nothing written until the player chooses";
+}
+
 // Normal is the monster as the house gives it; Easy slows it and dulls its
 // senses and gives the player longer before the catch; Hard makes it faster
 // and hear further. Nothing but the monster changes.
