@@ -312,6 +312,85 @@ test('chapter two chosen, the page reloaded: the chapter is still two and its lo
   await context.close();
 });
 
+// The mean brightness of each of `bands` upright strips of a picture inside
+// [left, top, right, bottom] (fractions of its width and height from the top left).
+async function columnMeans(page, png, [left, top, right, bottom], bands) {
+  return page.evaluate(async ([b64, l, t, r, b, n]) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const x0 = Math.floor(img.width * l), x1 = Math.floor(img.width * r);
+    const y0 = Math.floor(img.height * t), y1 = Math.floor(img.height * b);
+    const d = g.getImageData(x0, y0, x1 - x0, y1 - y0).data;
+    const sums = new Array(n).fill(0), counts = new Array(n).fill(0);
+    for (let i = 0; i < d.length; i += 4) {
+      const x = (i / 4) % (x1 - x0);
+      const band = Math.min(n - 1, Math.floor((x * n) / (x1 - x0)));
+      sums[band] += 0.2126 * d[i] + 0.7152 * d[i + 1] + 0.0722 * d[i + 2];
+      ++counts[band];
+    }
+    return sums.map((v, k) => v / counts[k]);
+  }, [png.toString('base64'), left, top, right, bottom, bands]);
+}
+
+test('in chapter two\'s entrance hall the player turns to the wardrobe, hides in it and looks out through the gap between its doors', async () => {
+  const context = await smallPhone();
+  const page = await openGame(context);
+  const fingers = await Fingers.on(page);
+  await waitForScene(page, 'main');
+  await tap(page, fingers, 'Play');
+  await waitForScene(page, 'Chapter Selection');
+  await tap(page, fingers, 'Chapter Two');
+  await waitForScene(page, 'levelselection 1');
+  await tap(page, fingers, 'Level6');
+  await waitForScene(page, 'Chapter2 Scene');
+  await frames(page, 30);
+  // The wardrobe stands against the hall's west wall, a step to the left of
+  // the start: a finger drags the look area until the view faces west.
+  const lookX = smallScreen.width * 0.6, lookY = smallScreen.height * 0.3;
+  const facing = async () => {
+    const p = await page.evaluate(() => window.fiveKeys.player());
+    return ((p.yaw % 360) + 360) % 360;
+  };
+  for (let tries = 0; tries < 12 && !(await page.evaluate(() => window.fiveKeys.litButtons().some((b) => b.name === 'slide'))); ++tries) {
+    const off = (((await facing()) - 270 + 540) % 360) - 180;
+    await fingers.press(12, lookX, lookY);
+    const steps = 6;
+    for (let i = 1; i <= steps; ++i) {
+      await fingers.move(12, lookX - Math.sign(off) * Math.min(40, Math.abs(off)) * i / steps, lookY);
+      await frames(page, 1);
+    }
+    await fingers.lift(12);
+    await frames(page, 5);
+  }
+  await shoot(page, 'wardrobe-1-before');
+  const before = await page.screenshot();
+  await tap(page, fingers, 'slide');
+  await frames(page, 150);  // the doors swing open and are drawn back ajar
+  await shoot(page, 'wardrobe-2-inside');
+  const inside = await page.screenshot();
+  // Between the on-screen buttons, below the hint and above the captions:
+  // the doors' dark backs, and between them a narrow strip of the hall, brighter.
+  const bands = 24;
+  const columns = await columnMeans(page, inside, [0.2, 0.2, 0.8, 0.6], bands);
+  console.log(`from inside the wardrobe: ${columns.map((m) => m.toFixed(1)).join(' ')}`);
+  const sorted = [...columns].sort((a, b) => a - b);
+  const doors = sorted[bands / 2], gap = sorted[bands - 1];
+  const open = columns.filter((m) => m > doors * 1.6 + 1).length;
+  const was = await pictureStats(page, before), now = await pictureStats(page, inside);
+  assert.ok(gap > doors * 1.6 + 1, `no gap between the doors: the brightest strip ${gap.toFixed(1)}, the doors ${doors.toFixed(1)}`);
+  assert.ok(open >= 1 && open <= 5, `${open} of ${bands} strips show the room`);
+  assert.ok(Math.abs(was.mean - now.mean) > 1 || Math.abs(was.spread - now.spread) > 1, 'the view has not moved inside');
+  assert.ok(await page.evaluate(() => window.fiveKeys.litButtons().some((b) => b.name === 'slide')), 'no way out shown');
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
 // Waits for `count` of the browser's own animation frames, whether or not the game plays in them.
 async function browserFrames(page, count) {
   await page.evaluate((n) => new Promise((done) => {
