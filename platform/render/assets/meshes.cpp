@@ -148,13 +148,22 @@ void battery(MeshBuilder& b, MeshData&) {
     b.tube({0, 0.06f, 0}, {0, 0.072f, 0}, 0.01f, 0.009f, 10);
 }
 
-void flashlight(MeshBuilder& b, MeshData&) {
+void flashlight(MeshBuilder& b, MeshData& m) {
     // Pointing along +z: the tail cap, the grip, the flared head and its lens.
     b.lathe({0, 0, -0.13f}, {0, 0, 1},
             {{0, 0}, {0.02f, 0.002f}, {0.022f, 0.01f}, {0.022f, 0.19f}, {0.026f, 0.205f}, {0.034f, 0.24f}, {0.036f, 0.262f}, {0.03f, 0.265f}, {0, 0.264f}}, 16);
     // Grip rings and the switch on top.
     for (float z : {-0.09f, -0.06f, -0.03f}) b.tube({0, 0, z}, {0, 0, z + 0.008f}, 0.0235f, 0.0235f, 16);
     b.box({0, 0.024f, 0.02f}, {0.012f, 0.008f, 0.022f});
+    m.overlays = {{"flashlight chrome", "brushed steel"}};
+}
+
+// The torch's bright metal, what catches the light round it: the bezel round
+// the lens, a band where the head meets the grip, and the tail cap's ring.
+void flashlightChrome(MeshBuilder& b, MeshData&) {
+    b.lathe({0, 0, 0.124f}, {0, 0, 1}, {{0.031f, 0}, {0.0352f, 0}, {0.0375f, 0.002f}, {0.0378f, 0.012f}, {0.0336f, 0.0145f}, {0.031f, 0.0143f}, {0.031f, 0}}, 20);
+    b.tube({0, 0, 0.058f}, {0, 0, 0.068f}, 0.0232f, 0.0245f, 16);
+    b.tube({0, 0, -0.128f}, {0, 0, -0.118f}, 0.0228f, 0.0228f, 16);
 }
 
 // ---- hands and people -------------------------------------------------------
@@ -174,8 +183,18 @@ void hand(MeshBuilder& b, MeshData&) {
             const float t = (-20 - 220 * len * i / 8.f) * kPi / 180;  // round the grip, under it
             finger.push_back(axis + Vec3{0.032f * std::cos(t), 0.032f * std::sin(t), z - 0.003f * i});
         }
-        b.sweep(finger, 0.0095f, 8);
+        // Each finger its own girth, the little one slimmest; a knuckle
+        // standing up where it leaves the back of the hand, and its nail.
+        const float girth = f == 3 ? 0.0082f : f == 0 ? 0.0092f : 0.0098f;
+        b.sweep(finger, girth, 8);
+        b.ellipsoid(finger[0] + Vec3{0.004f, 0.002f, 0}, {0.0105f, 0.0105f, 0.011f}, 8, 5);
+        const float tip = (-20 - 220 * len) * kPi / 180;
+        b.ellipsoid(axis + Vec3{0.04f * std::cos(tip), 0.04f * std::sin(tip), z - 0.024f}, {0.006f, 0.0025f, 0.007f}, 6, 4,
+                    Mat3::rotZ(tip * 180 / kPi + 90));
     }
+    // The tendons over the back of the hand, from the wrist to the knuckles.
+    for (int f = 0; f < 4; ++f)
+        b.tube(axis + Vec3{0.042f, -0.006f, -0.045f}, axis + Vec3{0.03f, 0.012f, 0.035f - f * 0.022f}, 0.0045f, 0.0035f, 5);
     // The wrist and forearm, going back and down out of view.
     b.tube(axis + Vec3{0.035f, -0.03f, -0.05f}, axis + Vec3{0.09f, -0.16f, -0.32f}, 0.03f, 0.038f, 12);
 }
@@ -201,6 +220,33 @@ void limb(MeshBuilder& b, const std::vector<Vec3>& joints, const std::vector<flo
         b.ellipsoid(joints[i + 1], {radii[i + 1], radii[i + 1], radii[i + 1]}, segments, segments / 2 + 1);
     }
     b.ellipsoid(joints[0], {radii[0], radii[0], radii[0]}, segments, segments / 2 + 1);
+}
+
+// A muscle or a tendon standing out under the hide along a bone from a to c:
+// a spindle whose middle lies `out` off the line between them.
+void muscle(MeshBuilder& b, Vec3 a, Vec3 c, Vec3 out, float r, int segments = 8) {
+    const Vec3 along = normalized(c - a);
+    Vec3 u, v;
+    basisAcross(along, u, v);
+    Mat3 rot;  // its columns: across, along, across
+    rot.row[0] = {u.x, along.x, v.x};
+    rot.row[1] = {u.y, along.y, v.y};
+    rot.row[2] = {u.z, along.z, v.z};
+    b.ellipsoid((a + c) * 0.5f + out, {r, length(c - a) * 0.5f, r * 0.8f}, segments, 6, rot);
+}
+
+// A strip of cloth hanging from `top`, turned `yaw` degrees about y and
+// tipped `tilt` about x, narrowing in three pieces to a torn end and swaying
+// as it falls.
+void tatter(MeshBuilder& b, Vec3 top, float width, float length, float yaw, float tilt, float sway) {
+    Vec3 at = top;
+    for (int i = 0; i < 3; ++i) {
+        const Mat3 rot = Mat3::rotY(yaw) * Mat3::rotX(tilt + sway * i) * Mat3::rotZ(sway * (i - 1) * 0.7f);
+        const float piece = length / 3, w = width * (i == 2 ? 0.35f : 1 - 0.25f * i);  // torn to a point
+        const Vec3 down = rot * Vec3{0, -piece, 0};
+        b.box(at + down * 0.5f + rot * Vec3{0.1f * width * (i % 2 ? 1 : -1), 0, 0}, {w, piece * 1.05f, 0.006f}, rot);
+        at = at + down;
+    }
 }
 
 // The monster: nearly two and a half metres of it, stooped, all bone and
@@ -244,16 +290,25 @@ void monster(MeshBuilder& b, MeshData& m) {
     const Mat3 tip = Mat3::rotX(28);
     const Vec3 chest{0, 1.62f, 0.02f};
     b.ellipsoid(chest, {0.13f, 0.19f, 0.1f}, s, 8, tip);
+    // Each rib sweeps round from the spine and falls towards the breastbone,
+    // stopping short of it, so the cage reads as ribs and not as hoops.
     for (int r = 0; r < 6; ++r) {
-        const float y = -0.14f + r * 0.05f, w = 0.14f - std::fabs(r - 2.5f) * 0.008f;
-        std::vector<Vec3> rib;
-        for (int i = 0; i <= 8; ++i) {
-            const float a = kPi * (0.1f + 0.8f * i / 8);
-            rib.push_back(chest + tip * Vec3{w * std::cos(a), y - 0.03f * std::sin(a), 0.11f * std::sin(a)});
+        const float y = -0.13f + r * 0.05f, w = 0.14f - std::fabs(r - 2.5f) * 0.008f;
+        for (float side : {-1.f, 1.f}) {
+            std::vector<Vec3> rib;
+            for (int i = 0; i <= 6; ++i) {
+                const float t = i / 6.f, a = kPi * (0.02f + 0.42f * t);
+                rib.push_back(chest + tip * Vec3{side * w * std::cos(a), y - 0.055f * t * t, 0.11f * std::sin(a)});
+            }
+            b.sweep(rib, 0.0095f, 5);
         }
-        b.sweep(rib, 0.01f, 5);
     }
+    b.tube(chest + tip * Vec3{0, 0.12f, 0.1f}, chest + tip * Vec3{0, -0.15f, 0.095f}, 0.014f, 0.009f, 6);  // the breastbone
     limb(b, {{0, 1.26f, 0.0f}, {0, 1.46f, 0.02f}}, {0.05f, 0.06f}, s);  // the hollow belly
+    for (float x : {-1.f, 1.f}) {
+        muscle(b, {x * 0.03f, 1.28f, 0.035f}, {x * 0.05f, 1.47f, 0.07f}, {0, 0, 0.008f}, 0.016f, 6);  // cords down the belly
+        muscle(b, {x * 0.04f, 1.84f, 0.16f}, {x * 0.025f, 1.93f, 0.27f}, {x * 0.012f, 0, -0.01f}, 0.016f, 6);  // the neck's cords
+    }
     for (float x : {-1.f, 1.f}) {
         const Vec3 shoulder{kMonsterShoulder.x * x, kMonsterShoulder.y, kMonsterShoulder.z};
         b.tube({0, 1.82f, 0.14f}, shoulder, 0.032f, 0.04f, s);                            // collarbones
@@ -284,7 +339,13 @@ void monster(MeshBuilder& b, MeshData& m) {
         b.beginPart(arms[k], Kind::Limb, shoulder, {1, 0, 0});
         const Vec3 elbow{0.3f * x, 1.22f, 0.02f}, wrist{0.29f * x, 0.66f, 0.24f};
         limb(b, {shoulder, elbow, wrist}, {0.04f, 0.028f, 0.021f}, 8);
-        b.ellipsoid(elbow + Vec3{0.01f * x, 0, -0.03f}, {0.03f, 0.035f, 0.03f}, 6, 4);  // the point of the elbow
+        b.ellipsoid(elbow + Vec3{0.01f * x, 0, -0.028f}, {0.022f, 0.03f, 0.026f}, 6, 4);  // the point of the elbow
+        // Stringy muscle on the bone: a wasted biceps, and the forearm's
+        // cords standing out down to the wrist.
+        muscle(b, shoulder + Vec3{0, -0.08f, 0}, elbow + Vec3{0, 0.06f, 0}, {0.008f * x, 0, 0.022f}, 0.03f);
+        muscle(b, shoulder + Vec3{0, -0.05f, 0}, elbow + Vec3{0, 0.1f, 0}, {0.018f * x, 0, -0.012f}, 0.026f);
+        for (float side : {-1.f, 1.f})
+            muscle(b, elbow + Vec3{0, -0.04f, 0.01f}, wrist + Vec3{0, 0.05f, 0}, {side * 0.014f * x, 0, 0.012f * side}, 0.012f, 6);
         b.ellipsoid(wrist + Vec3{0, -0.06f, 0.01f}, {0.02f, 0.06f, 0.035f}, 8, 5);     // a narrow palm
         for (int f = 0; f < 4; ++f) {  // long jointed fingers ending in hooks
             const float spread = (f - 1.5f) * 0.017f;
@@ -302,7 +363,13 @@ void monster(MeshBuilder& b, MeshData& m) {
         b.beginPart(legs[k], Kind::Limb, hip, {1, 0, 0});
         const Vec3 knee{0.14f * x, 0.62f, 0.12f}, ankle{0.13f * x, 0.1f, -0.06f};
         limb(b, {hip, knee, ankle}, {0.055f, 0.034f, 0.026f}, 8);
-        b.ellipsoid(knee + Vec3{0, 0.01f, 0.03f}, {0.038f, 0.045f, 0.035f}, 6, 4);  // the kneecap
+        b.ellipsoid(knee + Vec3{0, 0.01f, 0.028f}, {0.03f, 0.04f, 0.024f}, 6, 4);  // the kneecap
+        // Thighs wasted to cords of muscle, a hamstring behind, the calf
+        // high and hard on the back of the shin.
+        muscle(b, hip + Vec3{0, -0.06f, 0}, knee + Vec3{0, 0.08f, 0}, {0.01f * x, 0, 0.03f}, 0.045f);
+        muscle(b, hip + Vec3{0, -0.1f, 0}, knee + Vec3{0, 0.04f, 0}, {0.012f * x, 0, -0.028f}, 0.032f);
+        muscle(b, knee + Vec3{0, -0.05f, -0.01f}, knee * 0.45f + ankle * 0.55f, {0, 0, -0.03f}, 0.034f);
+        muscle(b, knee + Vec3{0, -0.03f, 0.01f}, ankle + Vec3{0, 0.08f, 0}, {-0.012f * x, 0, 0.014f}, 0.014f, 6);  // the shin's tendon
         b.ellipsoid({0.13f * x, 0.04f, 0.04f}, {0.04f, 0.035f, 0.12f}, 8, 5);
         for (int t = 0; t < 3; ++t)
             b.tube({(0.13f + (t - 1) * 0.025f) * x, 0.03f, 0.14f}, {(0.13f + (t - 1) * 0.032f) * x, 0.004f, 0.24f}, 0.011f, 0.002f, 5);
@@ -320,26 +387,64 @@ void monsterEyes(MeshBuilder& b, MeshData&) {
     b.endPart();
 }
 
-// What is left of a shroud: tatters hanging from the hips and from the
-// shoulders down the back, torn to different lengths.
+// What is left of a shroud and the hair on its skull, dark cloth that hangs
+// and swings: a mantle torn to strips over the shoulders and down the back,
+// rags round the hips, shreds on the upper arms and a rag knotted round the
+// left thigh; and lank hair falling from the crown past the jaw. Parts as the
+// monster's, in its order, so the hair turns with its head and the shreds go
+// with its arms.
 void monsterRags(MeshBuilder& b, MeshData&) {
     uint32_t seed = 7;
     const auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
         return static_cast<float>((seed >> 8) & 0xffff) / 65535.f;
     };
+    b.beginPart("head", Kind::Limb, kMonsterNeck, {1, 0, 0});
+    const Vec3 crown = kMonsterHead + Vec3{0, 0.13f, -0.08f};
+    for (int i = 0; i < 18; ++i) {
+        const float a = kPi * (-0.15f + 1.3f * i / 17);  // from over one ear round the back to the other
+        const Vec3 root = crown + Vec3{0.075f * std::cos(a), -0.02f * std::sin(a), -0.06f * std::sin(a) + 0.02f};
+        const Vec3 out{std::cos(a), 0, -std::sin(a) * 0.6f};
+        const float len = 0.2f + 0.14f * next();
+        b.sweep({root, root + out * 0.05f + Vec3{0, -0.08f, 0}, root + out * 0.07f + Vec3{0.01f * next(), -len * 0.6f, 0.02f},
+                 root + out * 0.06f + Vec3{0, -len, 0.03f + 0.03f * next()}},
+                0.0085f - 0.003f * next(), 4);
+    }
+    b.endPart();
+    const char* arms[2] = {"left arm", "right arm"};
+    for (int k = 0; k < 2; ++k) {
+        const float x = k ? 1.f : -1.f;
+        const Vec3 shoulder{kMonsterShoulder.x * x, kMonsterShoulder.y, kMonsterShoulder.z};
+        b.beginPart(arms[k], Kind::Limb, shoulder, {1, 0, 0});
+        for (int i = 0; i < 3; ++i)  // shreds of a sleeve hanging off the upper arm
+            tatter(b, shoulder + Vec3{0.045f * x, -0.04f - 0.05f * i, -0.02f + 0.03f * i}, 0.05f, 0.22f + 0.12f * next(), 90 * x, -5,
+                   8 * (next() - 0.5f));
+        b.endPart();
+        if (k == 0) {  // a rag knotted round the left thigh, its end hanging
+            b.beginPart("left leg", Kind::Limb, Vec3{kMonsterHip.x * x, kMonsterHip.y, kMonsterHip.z}, {1, 0, 0});
+            const Vec3 knot{0.125f * x, 0.86f, 0.075f};
+            b.sweep({knot + Vec3{0, 0.01f, -0.15f}, knot + Vec3{0.07f * x, 0, -0.075f}, knot + Vec3{0.065f * x, -0.01f, 0.02f}, knot,
+                     knot + Vec3{-0.07f * x, 0, -0.02f}, knot + Vec3{-0.065f * x, 0.01f, -0.11f}, knot + Vec3{0, 0.01f, -0.15f}},
+                    0.012f, 4);
+            tatter(b, knot + Vec3{0.03f * x, -0.01f, 0.02f}, 0.035f, 0.2f, 200, 8, 6);
+            b.endPart();
+        }
+    }
     for (int i = 0; i < 14; ++i) {  // round the hips
         const float a = 2 * kPi * i / 14;
-        const Vec3 top{0.15f * std::cos(a), 1.24f, 0.1f * std::sin(a)};
-        const float len = 0.22f + 0.35f * next();
         const Vec3 out{std::cos(a), 0, std::sin(a)};
-        b.box(top + out * 0.02f + Vec3{0, -len / 2, 0}, {0.07f, len, 0.006f}, Mat3::rotY(90 - a * 180 / kPi) * Mat3::rotX(-6 + 10 * next()));
+        const Vec3 top = Vec3{0.15f * std::cos(a), 1.25f, 0.1f * std::sin(a)} + out * 0.02f;
+        tatter(b, top, 0.075f, 0.25f + 0.4f * next(), -90 - a * 180 / kPi, 3 + 8 * next(), 10 * (next() - 0.5f));
     }
-    for (int i = 0; i < 8; ++i) {  // down the back from the shoulders
-        const float x = (i - 3.5f) * 0.055f;
-        const float len = 0.35f + 0.45f * next();
-        b.box({x, 1.74f - len / 2, -0.13f - 0.02f * std::fabs(x) * 10}, {0.06f, len, 0.006f}, Mat3::rotX(-8 - 6 * next()) * Mat3::rotZ(x * 30));
+    for (int i = 0; i < 9; ++i) {  // the mantle down the back from the shoulders, past the knees in places
+        const float x = (i - 4) * 0.038f;
+        tatter(b, {x, 1.83f - 0.1f * std::fabs(x) * 5, -0.12f - 0.12f * std::fabs(x)}, 0.065f, 0.45f + 0.6f * next(), x * 60,
+               10 + 6 * next(), 8 * (next() - 0.5f));
     }
+    for (float x : {-1.f, 1.f})  // and over the front of the shoulders, the ribs bare between
+        for (int i = 0; i < 4; ++i)
+            tatter(b, {x * (0.11f + 0.03f * i), 1.84f - 0.02f * i, 0.08f + 0.015f * i}, 0.032f, 0.25f + 0.35f * next(), 180 + x * 25,
+                   12 + 6 * next(), 14 * (next() - 0.5f));
 }
 
 // The boy: a child of about seven standing with his face in his hands. On y = 0, facing +z.
@@ -793,6 +898,7 @@ const Entry kMeshes[] = {
     {"letter", letter},
     {"battery", battery},
     {"flashlight", flashlight},
+    {"flashlight chrome", flashlightChrome},
     {"hand", handModel},
     {"monster", monster},
     {"monster eyes", monsterEyes},
