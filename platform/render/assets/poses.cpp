@@ -57,10 +57,11 @@ Pose poseAt(std::string_view mesh, const MeshData& data, std::string_view state,
         if (state == "Walk") gait(pose, data, seconds, 0.9f, 22, 8, 6);
         else if (state == "Run" || state == "Chase") gait(pose, data, seconds, 1.6f, 38, 18, 3);
         else if (state == "Attack") {
-            // Both arms come up and forward, the head juts: a lunge at the camera.
+            // Both arms come up and forward, the head juts: a lunge at the
+            // camera, the claws reaching in under the face, not past it.
             const float t = smooth(seconds / 0.35f);
-            turn(pose, data, "left arm", -95 * t + 8 * std::sin(seconds * 18));
-            turn(pose, data, "right arm", -105 * t - 8 * std::sin(seconds * 18));
+            turn(pose, data, "left arm", -68 * t + 8 * std::sin(seconds * 18));
+            turn(pose, data, "right arm", -76 * t - 8 * std::sin(seconds * 18));
             turn(pose, data, "head", -15 * t);
             pose.root.angle = 14 * t;
         } else if (state == "Roar") {
