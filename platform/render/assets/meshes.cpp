@@ -829,11 +829,20 @@ void pictureFrame(MeshBuilder& b, MeshData& m) {
     // The cord it hangs by, up to a nail.
     b.tube({-w * 0.3f, h / 2 + bar, 0.008f}, {0, h / 2 + bar + 0.12f, 0.008f}, 0.003f, 0.003f, 4);
     b.tube({w * 0.3f, h / 2 + bar, 0.008f}, {0, h / 2 + bar + 0.12f, 0.008f}, 0.003f, 0.003f, 4);
-    m.overlays = {{"canvas", "dark oil painting"}};
+    m.overlays = {{"canvas", "dark oil painting"}, {"portrait", "darkened varnish"}};
 }
 
 void canvas(MeshBuilder& b, MeshData&) {
     b.box({0, 0, 0.012f}, {0.5f, 0.62f, 0.004f});
+}
+
+// Who sits in the painting, gone dark with the varnish: head, neck and
+// shoulders against the canvas's paler ground. The frame's bars hide where
+// the shoulders run off the canvas.
+void portrait(MeshBuilder& b, MeshData&) {
+    b.ellipsoid({0.01f, 0.07f, 0.0142f}, {0.07f, 0.092f, 0.0025f}, 14, 5, Mat3::rotZ(-6));
+    b.box({0, -0.05f, 0.0144f}, {0.05f, 0.08f, 0.0016f});
+    b.ellipsoid({0, -0.23f, 0.0142f}, {0.19f, 0.13f, 0.0025f}, 16, 5);
 }
 
 // Cobwebs in a corner under the ceiling: threads fanning out from the
@@ -926,6 +935,7 @@ const Entry kMeshes[] = {
     {"chair", chair},
     {"picture frame", pictureFrame},
     {"canvas", canvas},
+    {"portrait", portrait},
     {"cobweb", cobweb},
     {"books", books},
     {"bottles", bottles},
