@@ -74,6 +74,12 @@ public:
         // The level's monster waits behind the kitchen door; let it in with the player.
         monster_->setPosition(lapCentre + Vec3{-1.5f, 0, 3.0f});
         enemy_->chaseSpeed = walker_->walkSpeed * 0.5f;
+        // It hunts the player from the first frame: it sees all round and
+        // hears them anywhere in the study, so it never loses them and goes
+        // back to its patrol while the benchmark looks at a chase.
+        enemy_->fieldOfView = 360;
+        enemy_->hearingDistance = enemy_->stillHearingDistance = 20;
+        enemy_->giveUpTime = 1e6f;
         return true;
     }
 
