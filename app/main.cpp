@@ -129,12 +129,22 @@ int runScript(const std::string& file, fk::Engine::Options options) {
     ScratchFolder scratch(options);
     if (!scratch.keepPreferences(options)) return 2;
     options.frameTime = 1.0f / 60.0f;
+    // A stop signal ends the run at the frame it comes in, short of the
+    // script's end, and the scratch folder goes with it.
+    fk::catchStopSignals();
     int failed = 0;
     bool finished = false;
     {
         fk::Engine engine(options);
         fk::ScriptRunner runner(engine, std::cout);
+        runner.setFrameHook([&engine] {
+            if (fk::stopSignal()) engine.quit();
+        });
         finished = runner.run(script);
+        if (fk::stopSignal()) {
+            engine.log().tell("stopped by " + fk::signalName(fk::stopSignal()) + "; the script did not finish");
+            finished = false;
+        }
         engine.quit();
         failed = runner.failed();
         std::cout << runner.passed() << " passed, " << failed << " failed\n";

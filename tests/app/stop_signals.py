@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """SIGINT, SIGTERM and SIGHUP stop the game the way quitting does: the
 preferences are saved and it exits with status 0, in the console (waiting
-for a line, game time standing still) and in the headless game.
+for a line, game time standing still) and in the headless game. A script
+run stops too, short of its end (status 1), and takes its folder of
+preferences with it.
 
     stop_signals.py GAME
 """
@@ -89,6 +91,33 @@ for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             failures.append("headless, %s: exit status %d" % (name, status))
         if ("stopped by " + name).encode() not in out:
             failures.append("headless, %s: no line saying it stopped" % name)
+
+    with tempfile.TemporaryDirectory(prefix="fivekeys-signals-") as tmp:
+        # A script run with no data folder, in the middle of a long frames
+        # line: it plays over a scratch folder of its own in TMPDIR.
+        script = os.path.join(tmp, "long.script")
+        with open(script, "w") as f:
+            f.write("boot\necho \"playing\"\nframes 100000000\n")
+        scratch = os.path.join(tmp, "scratch")
+        os.mkdir(scratch)
+        proc = subprocess.Popen([GAME, "--script", script], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, env=dict(os.environ, TMPDIR=scratch))
+        try:
+            read_until(proc, b"playing", 1)
+            proc.send_signal(sig)
+            out, _ = proc.communicate(timeout=TIMEOUT)
+            status = proc.returncode
+        except Exception as e:  # noqa: BLE001
+            proc.kill()
+            proc.wait()
+            failures.append("script, %s: %s" % (name, e))
+            continue
+        if status != 1:
+            failures.append("script, %s: exit status %d" % (name, status))
+        if ("stopped by " + name).encode() not in out:
+            failures.append("script, %s: no line saying it stopped" % name)
+        if os.listdir(scratch):
+            failures.append("script, %s: left %s" % (name, os.listdir(scratch)))
 
 for failure in failures:
     print("FAILED:", failure)
