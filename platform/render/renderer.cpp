@@ -1524,6 +1524,17 @@ void Renderer::Impl::endGpuTimer() {
 
 namespace {
 
+// A frame's data goes to the bound buffer in pieces of a few kilobytes: a
+// driver that takes the calls on a thread of its own carries a small
+// piece along with the call, but for a larger one the game's thread waits
+// until every call queued before it is done, and does the copy itself.
+void writeBuffer(GLenum target, const void* data, std::size_t bytes) {
+    constexpr std::size_t piece = 4096;
+    const auto* from = static_cast<const uint8_t*>(data);
+    for (std::size_t at = 0; at < bytes; at += piece)
+        glBufferSubData(target, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(std::min(piece, bytes - at)), from + at);
+}
+
 // Grows a GPU buffer only when a frame needs more than it holds.
 void uploadGrowing(GLuint buffer, std::size_t& capacity, const void* data, std::size_t bytes) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -1531,7 +1542,7 @@ void uploadGrowing(GLuint buffer, std::size_t& capacity, const void* data, std::
         capacity = std::max(bytes, capacity * 2);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
     }
-    if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+    writeBuffer(GL_ARRAY_BUFFER, data, bytes);
 }
 
 }  // namespace
@@ -1539,8 +1550,7 @@ void uploadGrowing(GLuint buffer, std::size_t& capacity, const void* data, std::
 void Renderer::Impl::upload() {
     uploadGrowing(instanceBuffer, instanceCapacity, instanceData.data(), instanceData.size() * sizeof(float));
     glBindBuffer(GL_UNIFORM_BUFFER, poseUniforms);
-    if (!partRows.empty())
-        glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(partRows.size() * sizeof(float)), partRows.data());
+    writeBuffer(GL_UNIFORM_BUFFER, partRows.data(), partRows.size() * sizeof(float));
     glBindBufferBase(GL_UNIFORM_BUFFER, 1, poseUniforms);
 }
 
@@ -1676,7 +1686,7 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
         putVec(f.pointColors[i], points[i].colour, 0);
     }
     glBindBuffer(GL_UNIFORM_BUFFER, frameUniforms);
-    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &f);
+    writeBuffer(GL_UNIFORM_BUFFER, &f, sizeof(FrameBlock));
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, frameUniforms);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
