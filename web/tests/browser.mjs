@@ -84,14 +84,14 @@ export async function frames(page, count = 1) {
 }
 
 // A button a finger can press now, once it shows: { name, rect }.
-export async function litButton(page, name, timeout = 20000) {
+export async function litButton(page, name, timeout = patience) {
   const handle = await page.waitForFunction(
     (n) => window.fiveKeys.litButtons().find((b) => b.name === n && b.rect) || null, name, { timeout });
   return handle.jsonValue();
 }
 
 // A tap in the middle of a lit button: down, a frame, up.
-export async function tap(page, fingers, name, timeout = 20000) {
+export async function tap(page, fingers, name, timeout = patience) {
   const button = await litButton(page, name, timeout);
   const [left, top, width, height] = button.rect;
   await fingers.press(1, left + width / 2, top + height / 2);

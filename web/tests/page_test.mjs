@@ -12,7 +12,7 @@ import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } f
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  Fingers, frames, launchBrowser, litButton, openGame as open, pageDir, root, startServer, tap, viewport,
+  Fingers, frames, launchBrowser, litButton, openGame as open, pageDir, patience, root, startServer, tap, viewport,
   waitForFirstFrame, waitForScene,
 } from './browser.mjs';
 
@@ -127,7 +127,7 @@ test('a first visit fetches each file once, compressed, and keeps every one; a s
   });
   try {
     const page = await open(context, own.base, '');
-    await page.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 30000 });
+    await page.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: patience });
     const { cache, files } = workerOf();
     // Every file of the list in the cache, with the bytes of the build's file.
     const kept = await page.evaluate(async ({ cache, files }) => {
@@ -271,7 +271,7 @@ test('Rate opens the game\'s store page in a new tab', async () => {
   const page = await openGame(context);
   const fingers = await Fingers.on(page);
   await waitForScene(page, 'main');
-  const opened = context.waitForEvent('page', { timeout: 10000 });
+  const opened = context.waitForEvent('page', { timeout: patience });
   await tap(page, fingers, 'Rate');
   const tab = await opened;
   await tab.waitForLoadState();
@@ -293,7 +293,7 @@ test('chapter two chosen, the page reloaded: the chapter is still two and its lo
   await waitForScene(page, 'levelselection 1');
   assert.equal(await page.evaluate(() => window.fiveKeys.preference('Chapter')), 'Two');
   // Written within a second, then copied into the browser's storage.
-  await page.waitForFunction((n) => window.fiveKeys.storage().copies > n, copies, { timeout: 10000 });
+  await page.waitForFunction((n) => window.fiveKeys.storage().copies > n, copies, { timeout: patience });
 
   await page.reload();
   await waitForFirstFrame(page);
@@ -411,7 +411,7 @@ test('two tabs: one keeps the progress, the other plays without saving and takes
   await tap(first, fingers, 'Settings');
   const copies = await first.evaluate(() => window.fiveKeys.storage().copies);
   await tap(first, fingers, 'SettingsVolumeDown');
-  await first.waitForFunction((n) => window.fiveKeys.storage().copies > n, copies, { timeout: 10000 });
+  await first.waitForFunction((n) => window.fiveKeys.storage().copies > n, copies, { timeout: patience });
   const kept = await volume(first);
   assert.equal(typeof kept, 'number');
 
@@ -420,7 +420,7 @@ test('two tabs: one keeps the progress, the other plays without saving and takes
   await waitForScene(second, 'main');
   assert.equal(await second.evaluate(() => window.fiveKeys.storage().writer), false);
   const notice = second.locator('#notice-store');
-  await notice.waitFor({ state: 'visible', timeout: 10000 });
+  await notice.waitFor({ state: 'visible', timeout: patience });
   assert.match(await notice.textContent(), /Another tab of this page keeps your progress/);
   assert.equal(await volume(second), kept);
   const other = await Fingers.on(second);
@@ -435,8 +435,8 @@ test('two tabs: one keeps the progress, the other plays without saving and takes
   // The first closes: the second reads what it left and keeps it from now on.
   assert.deepEqual(first.problems, []);
   await first.close();
-  await second.waitForFunction(() => window.fiveKeys.storage().writer, null, { timeout: 10000 });
-  await second.waitForFunction((v) => window.fiveKeys.preference('soundVolume') === v, kept, { timeout: 10000 });
+  await second.waitForFunction(() => window.fiveKeys.storage().writer, null, { timeout: patience });
+  await second.waitForFunction((v) => window.fiveKeys.preference('soundVolume') === v, kept, { timeout: patience });
   assert.equal(await notice.count(), 0, 'the notice is gone');
   assert.deepEqual(second.problems, []);
   await second.close();
@@ -457,9 +457,9 @@ test('a lost picture stops the game\'s time with a notice, and comes back where 
     window.loseContext = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
     window.loseContext.loseContext();
   });
-  await page.waitForFunction(() => window.fiveKeys.picture().lost, null, { timeout: 10000 });
+  await page.waitForFunction(() => window.fiveKeys.picture().lost, null, { timeout: patience });
   const notice = page.locator('#notice-picture');
-  await notice.waitFor({ state: 'visible', timeout: 10000 });
+  await notice.waitFor({ state: 'visible', timeout: patience });
   assert.match(await notice.textContent(), /picture was lost/);
   const stoppedAt = await page.evaluate(() => window.fiveKeys.frames());
   await browserFrames(page, 30);
@@ -467,7 +467,7 @@ test('a lost picture stops the game\'s time with a notice, and comes back where 
 
   await page.evaluate(() => window.loseContext.restoreContext());
   await page.waitForFunction(() => !window.fiveKeys.picture().lost && window.fiveKeys.picture().restores === 1, null,
-    { timeout: 10000 });
+    { timeout: patience });
   await frames(page, 20);
   assert.equal(await page.evaluate(() => window.fiveKeys.scene()), 'main');
   assert.equal(await notice.count(), 0, 'the notice is gone');
@@ -488,7 +488,7 @@ test('a browser that refuses storage shows a notice, and the game plays', async 
   const page = await openGame(context);
   const fingers = await Fingers.on(page);
   const notice = page.locator('#notice-storage');
-  await notice.waitFor({ state: 'visible', timeout: 10000 });
+  await notice.waitFor({ state: 'visible', timeout: patience });
   assert.match(await notice.textContent(), /keeps no progress/);
   assert.equal(await page.evaluate(() => window.fiveKeys.storage().kept), false);
   await waitForScene(page, 'main');
@@ -540,7 +540,7 @@ async function gameNotice(page) {
   const handle = await page.waitForFunction(() => {
     const n = window.fiveKeys.notice();
     return n && n.text && n.rect ? n : null;
-  }, null, { timeout: 20000 });
+  }, null, { timeout: patience });
   const notice = await handle.jsonValue();
   const [left, top, width, height] = notice.rect;
   const screen = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
@@ -561,7 +561,7 @@ test('a copy the browser\'s storage refuses is said on the screen, why and over 
   const page = await openGame(context);
   const fingers = await Fingers.on(page);
   await waitForScene(page, 'main');
-  await page.waitForFunction(() => window.fiveKeys.storage().read, null, { timeout: 10000 });
+  await page.waitForFunction(() => window.fiveKeys.storage().read, null, { timeout: patience });
   assert.equal((await page.evaluate(() => window.fiveKeys.notice())).text, '');
   // The browser's storage fills up.
   await page.evaluate(() => {
@@ -570,7 +570,7 @@ test('a copy the browser\'s storage refuses is said on the screen, why and over 
   });
   await tap(page, fingers, 'Language');
   await tap(page, fingers, 'German');
-  await page.waitForFunction(() => !window.fiveKeys.storage().kept, null, { timeout: 10000 });
+  await page.waitForFunction(() => !window.fiveKeys.storage().kept, null, { timeout: patience });
   assert.equal(await page.evaluate(() => window.fiveKeys.storage().problem), 'its storage for pages is full');
   const said = await gameNotice(page);
   // In the language just chosen, why in words.
@@ -581,8 +581,8 @@ test('a copy the browser\'s storage refuses is said on the screen, why and over 
   await page.evaluate(() => { IDBObjectStore.prototype.put = window.realPut; });
   await tap(page, fingers, 'Language');
   await tap(page, fingers, 'English');
-  await page.waitForFunction(() => window.fiveKeys.storage().kept, null, { timeout: 10000 });
-  await page.waitForFunction(() => window.fiveKeys.notice().text === '', null, { timeout: 10000 });
+  await page.waitForFunction(() => window.fiveKeys.storage().kept, null, { timeout: patience });
+  await page.waitForFunction(() => window.fiveKeys.notice().text === '', null, { timeout: patience });
   assert.equal(await page.locator('#notice-storage').count(), 0, 'the spoken line is gone too');
   await shoot(page, 'storage-room-again');
   // What was kept is the latest: a new page of the same browser reads English.
@@ -599,7 +599,7 @@ test('offline after the first visit, a reload still starts the game', async () =
   const context = await phone();
   const page = await openGame(context);
   await page.evaluate(() => navigator.serviceWorker.ready.then((r) => !!r.active));
-  await page.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 20000 });
+  await page.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: patience });
   await context.setOffline(true);
   await page.reload();
   await waitForFirstFrame(page);
@@ -618,6 +618,12 @@ test('?bench=chase plays the benchmarks\' chase in level 3, and leaves the store
   await waitForScene(page, 'stage');
   const chase = () => page.evaluate(() => JSON.parse(window.Module.UTF8ToString(window.Module._fk_page_chase())));
   const before = await page.evaluate(() => window.fiveKeys.player());
+  const started = await page.evaluate(() => window.fiveKeys.frames());
+  // The monster is let into the study and sees the player within a few seconds of the lap.
+  await page.waitForFunction(() => JSON.parse(window.Module.UTF8ToString(window.Module._fk_page_chase())).chasing,
+    null, { timeout: patience });
+  const seenAfter = (await page.evaluate(() => window.fiveKeys.frames())) - started;
+  assert.ok(seenAfter < 300, `the monster began chasing only after ${seenAfter} frames`);
   await frames(page, 20);
   const after = await page.evaluate(() => window.fiveKeys.player());
   const state = await chase();
@@ -643,7 +649,7 @@ test('in a desktop browser the keys walk and pause as in the window', async () =
   const walked = Math.hypot(after.position[0] - before.position[0], after.position[2] - before.position[2]);
   assert.ok(walked > 0.3, `walked ${walked}`);
   await page.keyboard.press('Escape');
-  await page.waitForFunction(() => window.fiveKeys.litButtons().some((b) => b.name === 'ResumeButton'), null, { timeout: 10000 });
+  await page.waitForFunction(() => window.fiveKeys.litButtons().some((b) => b.name === 'ResumeButton'), null, { timeout: patience });
   await shoot(page, 'keys-paused');
   assert.deepEqual(page.problems, []);
   await context.close();
@@ -656,10 +662,10 @@ test('turning the phone upright asks to turn it back, and nothing is pressed mea
   const playAt = async () => (await litButton(page, 'Play')).rect;
   const wide = await playAt();
   await page.setViewportSize({ width: viewport.height, height: viewport.width });
-  await page.waitForFunction((w) => document.getElementById('canvas').width === w, viewport.height * 2);
+  await page.waitForFunction((w) => document.getElementById('canvas').width === w, viewport.height * 2, { timeout: patience });
   await frames(page, 2);
   // Upright, the game asks to turn the phone over a dimmed view, and nothing answers a finger.
-  await page.waitForFunction(() => window.fiveKeys.upright(), null, { timeout: 10000 });
+  await page.waitForFunction(() => window.fiveKeys.upright(), null, { timeout: patience });
   assert.deepEqual(await page.evaluate(() => window.fiveKeys.litButtons()), []);
   const fingers = await Fingers.on(page);
   await fingers.press(1, viewport.height / 2, viewport.width * 0.4);
@@ -671,7 +677,7 @@ test('turning the phone upright asks to turn it back, and nothing is pressed mea
   assert.ok(upright.mean < 40 && upright.colours > 4, `not a dimmed view with words: ${JSON.stringify(upright)}`);
   // Turned back, the menu is there again and a tap lands where Play shows.
   await page.setViewportSize(viewport);
-  await page.waitForFunction((w) => document.getElementById('canvas').width === w, viewport.width * 2);
+  await page.waitForFunction((w) => document.getElementById('canvas').width === w, viewport.width * 2, { timeout: patience });
   await frames(page, 2);
   assert.equal(await page.evaluate(() => window.fiveKeys.upright()), false);
   assert.deepEqual(await playAt(), wide);
@@ -695,7 +701,7 @@ async function driveWithTilt(context) {
   await tap(page, fingers, 'Tilt');
   await waitForScene(page, 'main');
   assert.equal(await page.evaluate(() => window.fiveKeys.preference('controller')), 'accelometer');
-  await page.waitForFunction(() => window.fiveKeys.storage().copies > 0, null, { timeout: 10000 });
+  await page.waitForFunction(() => window.fiveKeys.storage().copies > 0, null, { timeout: patience });
   await page.goto(base + '?scene=showroom');
   await waitForFirstFrame(page);
   const again = await Fingers.on(page);
@@ -710,7 +716,7 @@ test('tilting the phone steers the truck', async () => {
   // The phone's right edge dipped by 30 degrees: half a g sideways.
   const sensor = await page.context().newCDPSession(page);
   await sensor.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 0, gamma: 30 });
-  await page.waitForFunction(() => Math.abs(window.fiveKeys.tilt().sideways - 0.5) < 0.01, null, { timeout: 10000 });
+  await page.waitForFunction(() => Math.abs(window.fiveKeys.tilt().sideways - 0.5) < 0.01, null, { timeout: patience });
   assert.equal(await page.evaluate(() => window.fiveKeys.tilt().present), true);
   const before = await page.evaluate(() => window.fiveKeys.player());
   const throttle = await litButton(page, 'Throttle');
@@ -731,7 +737,7 @@ test('without a tilt sensor the tilt scheme steers with the buttons and says so'
   const context = await smallPhone();
   const { page } = await driveWithTilt(context);
   const notice = page.locator('#notice-tilt');
-  await notice.waitFor({ state: 'visible', timeout: 15000 });
+  await notice.waitFor({ state: 'visible', timeout: patience });
   assert.match(await notice.textContent(), /steer with the on-screen buttons/);
   assert.equal(await page.evaluate(() => window.fiveKeys.tilt().present), false);
   await shoot(page, 'tilt-without-sensor');
