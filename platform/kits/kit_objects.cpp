@@ -354,6 +354,20 @@ Vec3 HidingPlace::front(Vec3 from) const {
 
 FK_REGISTER_COMPONENT(HidingPlace);
 
+// ---- Fleeting ----------------------------------------------------------------------------
+
+void Fleeting::describe(TypeBuilder<Fleeting>& t) { t.field("seconds", &Fleeting::seconds); }
+
+void Fleeting::update() {
+    shown_ += engine().deltaTime();
+    if (shown_ >= seconds) {
+        shown_ = 0;  // shown for as long again if it comes out again
+        gameObject().setActive(false);
+    }
+}
+
+FK_REGISTER_COMPONENT(Fleeting);
+
 namespace kit {
 
 namespace {

@@ -2,7 +2,8 @@
 // What the interaction kit's ray acts on, and the kit's views behind it:
 // doors and drag doors, things to observe, inventory items, batteries,
 // change-level objects, the main menu's scene buttons, text pages and their
-// viewer, dialogs, and the flashlight's switch and its no-batteries message.
+// viewer, dialogs, the flashlight's switch and its no-batteries message,
+// hiding places, and things that show only for a while.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -236,6 +237,21 @@ public:
     Vec3 outward(Vec3 from) const;
     // Where one stands in front of it, on the way out towards `from`.
     Vec3 front(Vec3 from) const;
+};
+
+// A thing that shows for a while: its object goes out `seconds` of the
+// game's time after it came out (a jump scare's ghost and its light, once
+// the shriek is over).
+class Fleeting : public Component {
+public:
+    static void describe(TypeBuilder<Fleeting>& t);
+
+    float seconds = 2.5f;
+
+    void update() override;
+
+private:
+    float shown_ = 0;
 };
 
 namespace kit {

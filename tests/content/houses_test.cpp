@@ -641,6 +641,25 @@ TEST_P(HouseContent, TheLevelsThingsStartAsTheControllerExpects) {
     for (const auto& battery : level.BATTERY) EXPECT_TRUE(battery->compareTag("BatteryObject") && battery->getComponent<BatteryItem>());
 }
 
+// The jump scare chosen at the start shrieks and lunges, and is gone, ghost
+// and light, when its shriek ends: it does not stand in its room, a pale
+// shape at the edge of the view, for the rest of the level.
+TEST_P(HouseContent, TheJumpScareIsGoneWhenItsShriekEnds) {
+    v.step();
+    const raycastscript& level = *v.live("GameController").getComponent<raycastscript>();
+    const GameObject* chosen = nullptr;
+    for (const auto& scare : level.jumpscare)
+        if (scare->activeSelf()) chosen = scare.get();
+    ASSERT_TRUE(chosen);
+    const AudioSource* shriek = chosen->getComponent<AudioSource>();
+    ASSERT_TRUE(shriek);
+    v.e().stepSeconds(shriek->clipLength - 0.5);
+    EXPECT_TRUE(chosen->activeSelf()) << chosen->name() << " went before its shriek ended";
+    v.e().stepSeconds(1);
+    EXPECT_FALSE(chosen->activeSelf()) << chosen->name() << " stays in the house after its shriek";
+    for (const auto& scare : level.jumpscare) EXPECT_FALSE(scare->activeSelf()) << scare->name();
+}
+
 // The drawers and wardrobes the kit's "slide" opens, and the letter of the last level.
 TEST_P(HouseContent, FurnitureOpensAndTheLetterHasTwoPages) {
     for (auto [tag, state] : {std::pair{"Respawn", "daraz"}, std::pair{"elmari", "almarianim"}}) {

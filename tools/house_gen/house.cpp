@@ -1428,7 +1428,9 @@ private:
             scare["active"] = false;
             scare["position"] = vec(centreOf(pl));
             scare["rotation"] = vec(0, pl.mark->facing, 0);
-            scare["components"] = json::array({audio("shriek " + std::to_string(n), 2.5, false, true), light("Point", "#b0c8ff", 0.9, 5)});
+            // The ghost lunges with the shriek and is gone when it ends.
+            scare["components"] = json::array({audio("shriek " + std::to_string(n), 2.5, false, true), light("Point", "#b0c8ff", 0.9, 5),
+                                               json{{"type", "Fleeting"}, {"seconds", 2.5}}});
             json ghost = object("JumpScare " + std::to_string(n) + " Ghost");
             ghost["components"] = json::array({mesh("ghost", "translucent white"),
                                                json{{"type", "Animator"}, {"states", json::array({"lunge"})}, {"defaultState", "lunge"}}});
