@@ -52,13 +52,15 @@ configure_and_build() {
     cmake --build "$dir" -j "$JOBS"
 }
 
-# build_window: only what the window needs (the game, the renderer, the
-# sound), built by Ninja into a folder of its own, build/play, so a first
-# start takes a minute or two and never meets the test builds' folders.
+# build_window [DIR]: only what the window needs (the game, the renderer,
+# the sound), built by Ninja into a folder of its own, build/play unless
+# DIR is given, so a first start takes a minute or two and never meets the
+# test builds' folders.
 build_window() {
-    forget_other_generator build/play Ninja
-    cmake -S "$ROOT" -B build/play -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIVEKEYS_TESTS=OFF >/dev/null
-    cmake --build build/play -j "$JOBS" --target fivekeys_window
+    local dir="${1:-build/play}"
+    forget_other_generator "$dir" Ninja
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIVEKEYS_TESTS=OFF >/dev/null
+    cmake --build "$dir" -j "$JOBS" --target fivekeys_window
 }
 
 # The generator CMake picks when none is named.
