@@ -7,7 +7,8 @@ namespace fk::render {
 
 namespace {
 constexpr int decideEvery = 12;       // frames between two looks at the time
-constexpr double stallMillis = 250;   // longer: a stall, not the frame's cost
+constexpr double stallMillis = 250;   // longer: a stall, not the frame's cost...
+constexpr int longToCount = 3;        // ...unless this many come one after another
 constexpr double smoothing = 0.1;     // of each new frame in the average
 constexpr double overBudget = 1.08;   // of the target: draw fewer pixels
 constexpr double spareBudget = 0.75;  // of the target: room for more
@@ -68,7 +69,7 @@ void FrameBudget::choose(Quality chosen, bool phone) {
     level_ = chosen == Quality::Auto ? (phone ? Quality::Medium : Quality::High) : chosen;
     scale_ = 1;
     smoothed_ = 0;
-    framesSeen_ = sinceDecision_ = fastDecisions_ = starvedDecisions_ = 0;
+    framesSeen_ = sinceDecision_ = fastDecisions_ = starvedDecisions_ = longInARow_ = 0;
 }
 
 QualitySettings FrameBudget::settings() const {
@@ -78,7 +79,15 @@ QualitySettings FrameBudget::settings() const {
 }
 
 void FrameBudget::frame(double millis) {
-    if (chosen_ != Quality::Auto || !(millis > 0) || millis > stallMillis) return;
+    if (chosen_ != Quality::Auto || !(millis > 0)) return;
+    // One long frame is a stall (a load, a tab in the background); long
+    // frames one after another are what this device pays for a frame (a
+    // software GPU at a phone's canvas takes a second), and count.
+    if (millis > stallMillis) {
+        if (++longInARow_ < longToCount) return;
+    } else {
+        longInARow_ = 0;
+    }
     smoothed_ = framesSeen_++ == 0 ? millis : smoothed_ + smoothing * (millis - smoothed_);
     if (++sinceDecision_ >= decideEvery) {
         sinceDecision_ = 0;

@@ -48,7 +48,8 @@ public:
     float scale() const { return scale_; }
 
     // One frame's measured time (the GPU's, or the interval between frames).
-    // Only Auto adapts; a stall (a tab in the background, a load) is ignored.
+    // Only Auto adapts; a stall (a tab in the background, a load) is ignored,
+    // frames as long one after another are not.
     void frame(double millis);
     // The smoothed frame time the decisions read.
     double smoothedMillis() const { return smoothed_; }
@@ -64,6 +65,7 @@ private:
     int sinceDecision_ = 0;
     int fastDecisions_ = 0;     // decisions in a row with time to spare
     int starvedDecisions_ = 0;  // decisions in a row at the lowest scale and still slow
+    int longInARow_ = 0;        // frames in a row longer than a stall
 };
 
 }  // namespace fk::render

@@ -72,6 +72,9 @@ TEST(FrameBudget, AutoSettlesWithinBoundsAndHoldsTheFrame) {
         {"pixel-bound desktop", {4, 24}, false, 0.6f, 0.9f, Quality::High},
         // Hopeless at the lowest scale: a level down, and the scale at its floor.
         {"slow phone", {8, 60}, true, 0.5f, 0.5f, Quality::Low},
+        // Every frame longer than a stall (a software GPU at a phone's
+        // canvas): still the frame's cost, so the scale and the level come down.
+        {"software phone", {60, 900}, true, 0.5f, 0.5f, Quality::Low},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
