@@ -260,9 +260,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* fk_page_chase() {
     static char text[200];
     if (!thePage || !thePage->chase) return "null";
     const auto& c = *thePage->chase;
-    std::snprintf(text, sizeof text, "{\"chasing\":%s,\"monsterAhead\":%s,\"offLap\":%.3f,\"renderScale\":%.3f}",
+    std::snprintf(text, sizeof text,
+                  "{\"chasing\":%s,\"monsterAhead\":%s,\"offLap\":%.3f,\"renderScale\":%.3f,\"quality\":\"%s\"}",
                   c.chasing() ? "true" : "false", c.monsterAhead() ? "true" : "false", static_cast<double>(c.offLap()),
-                  static_cast<double>(thePage->renderer->renderScale()));
+                  static_cast<double>(thePage->renderer->renderScale()),
+                  fk::render::qualityName(thePage->renderer->budget().level()));
     return text;
 }
 

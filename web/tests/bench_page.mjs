@@ -12,7 +12,8 @@
 //       (the browser's own throttling); level 1 playable is a first visit
 //       from the main menu (the opening is 28 s of film that no speed
 //       shortens), Play, Chapter One and Level 1 tapped as soon as each
-//       shows, until the house's first frames are drawn (goals 8 s, 12 s)
+//       shows, until the house's first frames are drawn (goals 8 s, 12 s);
+//       slow_level1_steps_ms when each step of it was reached
 //   house_frame_ms   the chase of level 3 (bench/level_three_chase.hpp, the
 //       desktop benchmarks' lap, ?bench=chase) as the browser shows it at a
 //       phone's canvas (2402 by 1082 pixels): the mean time between animation
@@ -161,15 +162,23 @@ async function slowLevelOne(browser, base) {
     await page.goto(base + '?scene=main', { timeout: 180000 });
     await page.waitForFunction(() => window.fiveKeys && window.fiveKeys.firstFrameMs() !== null, null,
       { timeout: 180000 });
+    // When each step was reached, from the navigation: where the time goes.
+    const steps = {};
+    const reached = async (name) => { steps[name] = await page.evaluate(() => performance.now()); };
+    await reached('first_frame');
     const fingers = await Fingers.on(page);
     await tap(page, fingers, 'Play', 120000);
     await waitForScene(page, 'Chapter Selection', 120000);
+    await reached('chapters');
     await tap(page, fingers, 'Chapter One', 120000);
     await waitForScene(page, 'levelselection', 120000);
+    await reached('levels');
     await tap(page, fingers, 'Level1', 120000);
     await waitForScene(page, 'stage', 180000);
+    await reached('stage');
     await frames(page, 2);
-    return await page.evaluate(() => performance.now());
+    await reached('playable');
+    return steps;
   } finally {
     await context.close();
   }
@@ -268,7 +277,8 @@ try {
     slow_phone: { cpu_slowdown: slow.cpu, latency_ms: slow.latencyMs, bits_per_second: slow.bitsPerSecond },
     slow_first_frame_ms: slowFirst,
     slow_first_frame_goal_ms: 8000,
-    slow_level1_ms: slowLevel,
+    slow_level1_ms: slowLevel.playable,
+    slow_level1_steps_ms: slowLevel,
     slow_level1_goal_ms: 12000,
     house_frame_ms: house.mean ?? null,
     house_frames_measured: house.frames ?? null,
