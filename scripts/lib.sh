@@ -27,7 +27,7 @@ ensure_packages() {
 
 BUILD_PACKAGES=(cmake make ninja-build g++ nlohmann-json3-dev libstb-dev fonts-dejavu-core libopenal-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev glslang-tools)
-WEB_PACKAGES=(emscripten node-acorn libstb-dev)
+WEB_PACKAGES=(emscripten node-acorn libstb-dev python3-fonttools)
 # The browser the page's tests drive, headless.
 BROWSER_PACKAGES=(chromium)
 BENCH_PACKAGES=(libbenchmark-dev)
