@@ -16,7 +16,7 @@ namespace fk::render {
 // materialPatternGlsl().
 enum class Pattern : int {
     Plain = 0,      // flat colour with faint mottling
-    Plaster = 1,    // mottled plaster, damp stains and cracks in secondColor
+    Plaster = 1,    // mottled plaster, damp stains and cracks in secondColor; variant 2 a darkened portrait on a canvas
     Wood = 2,       // planks along u with grain and dark seams
     Tiles = 3,      // square tiles with grout lines (secondColor), checker-alternating
     Wallpaper = 4,  // vertical stripes and a small motif, faded and peeling

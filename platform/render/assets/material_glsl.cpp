@@ -99,6 +99,18 @@ vec3 fkPlaster(vec3 base, vec3 second, vec2 p, vec3 w, int variant) {
     return c;
 }
 
+// A portrait gone dark under its varnish, on a canvas's uv in metres (0.5 by
+// 0.62): the sitter's head, neck and shoulders darker than the mottled
+// ground round them.
+vec3 fkPortrait(vec3 base, vec3 second, vec2 p, vec3 w) {
+    vec3 c = fkPlaster(base, mix(base, second, 0.5), p * 4.0, w, 1);
+    float head = length(vec2(p.x - 0.24, (p.y - 0.38) * 0.76)) - 0.07;
+    float shoulders = length(vec2(p.x - 0.25, (p.y - 0.06) * 1.46)) - 0.19;
+    float neck = max(abs(p.x - 0.25) - 0.026, abs(p.y - 0.24) - 0.07);
+    float sitter = 1.0 - smoothstep(-0.004, 0.004, min(min(head, shoulders), neck));
+    return mix(c, second * (0.5 + 0.3 * fkNoise(p * 60.0)), sitter);
+}
+
 vec3 fkWood(vec3 base, vec3 second, vec2 p, int variant) {
     vec2 q = variant == 1 ? p.yx : p;
     float boardWidth = variant == 1 ? 0.22 : 0.14;
@@ -324,7 +336,7 @@ vec3 materialPattern(int pattern, int variant, vec3 baseColor, vec3 secondColor,
     roughnessScale = 1.0;
     alphaScale = 1.0;
     vec2 p = uv * patternScale;
-    if (pattern == 1) return fkPlaster(baseColor, secondColor, p, worldPos, variant);
+    if (pattern == 1) return variant == 2 ? fkPortrait(baseColor, secondColor, p, worldPos) : fkPlaster(baseColor, secondColor, p, worldPos, variant);
     if (pattern == 2) return fkWood(baseColor, secondColor, p, variant);
     if (pattern == 3) return fkTiles(baseColor, secondColor, p, variant);
     if (pattern == 4) return fkWallpaper(baseColor, secondColor, p, variant);

@@ -148,22 +148,13 @@ void battery(MeshBuilder& b, MeshData&) {
     b.tube({0, 0.06f, 0}, {0, 0.072f, 0}, 0.01f, 0.009f, 10);
 }
 
-void flashlight(MeshBuilder& b, MeshData& m) {
+void flashlight(MeshBuilder& b, MeshData&) {
     // Pointing along +z: the tail cap, the grip, the flared head and its lens.
     b.lathe({0, 0, -0.13f}, {0, 0, 1},
             {{0, 0}, {0.02f, 0.002f}, {0.022f, 0.01f}, {0.022f, 0.19f}, {0.026f, 0.205f}, {0.034f, 0.24f}, {0.036f, 0.262f}, {0.03f, 0.265f}, {0, 0.264f}}, 16);
     // Grip rings and the switch on top.
     for (float z : {-0.09f, -0.06f, -0.03f}) b.tube({0, 0, z}, {0, 0, z + 0.008f}, 0.0235f, 0.0235f, 16);
     b.box({0, 0.024f, 0.02f}, {0.012f, 0.008f, 0.022f});
-    m.overlays = {{"flashlight chrome", "brushed steel"}};
-}
-
-// The torch's bright metal, what catches the light round it: the bezel round
-// the lens, a band where the head meets the grip, and the tail cap's ring.
-void flashlightChrome(MeshBuilder& b, MeshData&) {
-    b.lathe({0, 0, 0.124f}, {0, 0, 1}, {{0.031f, 0}, {0.0352f, 0}, {0.0375f, 0.002f}, {0.0378f, 0.012f}, {0.0336f, 0.0145f}, {0.031f, 0.0143f}, {0.031f, 0}}, 20);
-    b.tube({0, 0, 0.058f}, {0, 0, 0.068f}, 0.0232f, 0.0245f, 16);
-    b.tube({0, 0, -0.128f}, {0, 0, -0.118f}, 0.0228f, 0.0228f, 16);
 }
 
 // ---- hands and people -------------------------------------------------------
@@ -183,14 +174,11 @@ void hand(MeshBuilder& b, MeshData&) {
             const float t = (-20 - 220 * len * i / 8.f) * kPi / 180;  // round the grip, under it
             finger.push_back(axis + Vec3{0.032f * std::cos(t), 0.032f * std::sin(t), z - 0.003f * i});
         }
-        // Each finger its own girth, the little one slimmest; a knuckle
-        // standing up where it leaves the back of the hand, and its nail.
+        // Each finger its own girth, the little one slimmest, and a knuckle
+        // standing up where it leaves the back of the hand.
         const float girth = f == 3 ? 0.0082f : f == 0 ? 0.0092f : 0.0098f;
         b.sweep(finger, girth, 8);
-        b.ellipsoid(finger[0] + Vec3{0.004f, 0.002f, 0}, {0.0105f, 0.0105f, 0.011f}, 8, 5);
-        const float tip = (-20 - 220 * len) * kPi / 180;
-        b.ellipsoid(axis + Vec3{0.04f * std::cos(tip), 0.04f * std::sin(tip), z - 0.024f}, {0.006f, 0.0025f, 0.007f}, 6, 4,
-                    Mat3::rotZ(tip * 180 / kPi + 90));
+        b.ellipsoid(finger[0] + Vec3{0.004f, 0.002f, 0}, {0.0105f, 0.0105f, 0.011f}, 6, 4);
     }
     // The tendons over the back of the hand, from the wrist to the knuckles.
     for (int f = 0; f < 4; ++f)
@@ -224,7 +212,7 @@ void limb(MeshBuilder& b, const std::vector<Vec3>& joints, const std::vector<flo
 
 // A muscle or a tendon standing out under the hide along a bone from a to c:
 // a spindle whose middle lies `out` off the line between them.
-void muscle(MeshBuilder& b, Vec3 a, Vec3 c, Vec3 out, float r, int segments = 8) {
+void muscle(MeshBuilder& b, Vec3 a, Vec3 c, Vec3 out, float r, int segments = 6) {
     const Vec3 along = normalized(c - a);
     Vec3 u, v;
     basisAcross(along, u, v);
@@ -232,7 +220,7 @@ void muscle(MeshBuilder& b, Vec3 a, Vec3 c, Vec3 out, float r, int segments = 8)
     rot.row[0] = {u.x, along.x, v.x};
     rot.row[1] = {u.y, along.y, v.y};
     rot.row[2] = {u.z, along.z, v.z};
-    b.ellipsoid((a + c) * 0.5f + out, {r, length(c - a) * 0.5f, r * 0.8f}, segments, 6, rot);
+    b.ellipsoid((a + c) * 0.5f + out, {r, length(c - a) * 0.5f, r * 0.8f}, segments, 4, rot);
 }
 
 // A strip of cloth hanging from `top`, turned `yaw` degrees about y and
@@ -306,8 +294,8 @@ void monster(MeshBuilder& b, MeshData& m) {
     b.tube(chest + tip * Vec3{0, 0.12f, 0.1f}, chest + tip * Vec3{0, -0.15f, 0.095f}, 0.014f, 0.009f, 6);  // the breastbone
     limb(b, {{0, 1.26f, 0.0f}, {0, 1.46f, 0.02f}}, {0.05f, 0.06f}, s);  // the hollow belly
     for (float x : {-1.f, 1.f}) {
-        muscle(b, {x * 0.03f, 1.28f, 0.035f}, {x * 0.05f, 1.47f, 0.07f}, {0, 0, 0.008f}, 0.016f, 6);  // cords down the belly
-        muscle(b, {x * 0.04f, 1.84f, 0.16f}, {x * 0.025f, 1.93f, 0.27f}, {x * 0.012f, 0, -0.01f}, 0.016f, 6);  // the neck's cords
+        muscle(b, {x * 0.03f, 1.28f, 0.035f}, {x * 0.05f, 1.47f, 0.07f}, {0, 0, 0.008f}, 0.016f, 5);  // cords down the belly
+        muscle(b, {x * 0.04f, 1.84f, 0.16f}, {x * 0.025f, 1.93f, 0.27f}, {x * 0.012f, 0, -0.01f}, 0.016f, 5);  // the neck's cords
     }
     for (float x : {-1.f, 1.f}) {
         const Vec3 shoulder{kMonsterShoulder.x * x, kMonsterShoulder.y, kMonsterShoulder.z};
@@ -345,7 +333,7 @@ void monster(MeshBuilder& b, MeshData& m) {
         muscle(b, shoulder + Vec3{0, -0.08f, 0}, elbow + Vec3{0, 0.06f, 0}, {0.008f * x, 0, 0.022f}, 0.03f);
         muscle(b, shoulder + Vec3{0, -0.05f, 0}, elbow + Vec3{0, 0.1f, 0}, {0.018f * x, 0, -0.012f}, 0.026f);
         for (float side : {-1.f, 1.f})
-            muscle(b, elbow + Vec3{0, -0.04f, 0.01f}, wrist + Vec3{0, 0.05f, 0}, {side * 0.014f * x, 0, 0.012f * side}, 0.012f, 6);
+            muscle(b, elbow + Vec3{0, -0.04f, 0.01f}, wrist + Vec3{0, 0.05f, 0}, {side * 0.014f * x, 0, 0.012f * side}, 0.012f, 5);
         b.ellipsoid(wrist + Vec3{0, -0.06f, 0.01f}, {0.02f, 0.06f, 0.035f}, 8, 5);     // a narrow palm
         for (int f = 0; f < 4; ++f) {  // long jointed fingers ending in hooks
             const float spread = (f - 1.5f) * 0.017f;
@@ -369,7 +357,7 @@ void monster(MeshBuilder& b, MeshData& m) {
         muscle(b, hip + Vec3{0, -0.06f, 0}, knee + Vec3{0, 0.08f, 0}, {0.01f * x, 0, 0.03f}, 0.045f);
         muscle(b, hip + Vec3{0, -0.1f, 0}, knee + Vec3{0, 0.04f, 0}, {0.012f * x, 0, -0.028f}, 0.032f);
         muscle(b, knee + Vec3{0, -0.05f, -0.01f}, knee * 0.45f + ankle * 0.55f, {0, 0, -0.03f}, 0.034f);
-        muscle(b, knee + Vec3{0, -0.03f, 0.01f}, ankle + Vec3{0, 0.08f, 0}, {-0.012f * x, 0, 0.014f}, 0.014f, 6);  // the shin's tendon
+        muscle(b, knee + Vec3{0, -0.03f, 0.01f}, ankle + Vec3{0, 0.08f, 0}, {-0.012f * x, 0, 0.014f}, 0.014f, 5);  // the shin's tendon
         b.ellipsoid({0.13f * x, 0.04f, 0.04f}, {0.04f, 0.035f, 0.12f}, 8, 5);
         for (int t = 0; t < 3; ++t)
             b.tube({(0.13f + (t - 1) * 0.025f) * x, 0.03f, 0.14f}, {(0.13f + (t - 1) * 0.032f) * x, 0.004f, 0.24f}, 0.011f, 0.002f, 5);
@@ -408,7 +396,7 @@ void monsterRags(MeshBuilder& b, MeshData&) {
         const float len = 0.2f + 0.14f * next();
         b.sweep({root, root + out * 0.05f + Vec3{0, -0.08f, 0}, root + out * 0.07f + Vec3{0.01f * next(), -len * 0.6f, 0.02f},
                  root + out * 0.06f + Vec3{0, -len, 0.03f + 0.03f * next()}},
-                0.0085f - 0.003f * next(), 4);
+                0.0085f - 0.003f * next(), 3);
     }
     b.endPart();
     const char* arms[2] = {"left arm", "right arm"};
@@ -829,20 +817,13 @@ void pictureFrame(MeshBuilder& b, MeshData& m) {
     // The cord it hangs by, up to a nail.
     b.tube({-w * 0.3f, h / 2 + bar, 0.008f}, {0, h / 2 + bar + 0.12f, 0.008f}, 0.003f, 0.003f, 4);
     b.tube({w * 0.3f, h / 2 + bar, 0.008f}, {0, h / 2 + bar + 0.12f, 0.008f}, 0.003f, 0.003f, 4);
-    m.overlays = {{"canvas", "dark oil painting"}, {"portrait", "darkened varnish"}};
+    m.overlays = {{"canvas", "dark oil painting"}};
 }
 
+// The painting: its material paints the sitter on the face's own uv, which
+// run in metres from the lower left corner.
 void canvas(MeshBuilder& b, MeshData&) {
     b.box({0, 0, 0.012f}, {0.5f, 0.62f, 0.004f});
-}
-
-// Who sits in the painting, gone dark with the varnish: head, neck and
-// shoulders against the canvas's paler ground. The frame's bars hide where
-// the shoulders run off the canvas.
-void portrait(MeshBuilder& b, MeshData&) {
-    b.ellipsoid({0.01f, 0.07f, 0.0142f}, {0.07f, 0.092f, 0.0025f}, 14, 5, Mat3::rotZ(-6));
-    b.box({0, -0.05f, 0.0144f}, {0.05f, 0.08f, 0.0016f});
-    b.ellipsoid({0, -0.23f, 0.0142f}, {0.19f, 0.13f, 0.0025f}, 16, 5);
 }
 
 // Cobwebs in a corner under the ceiling: threads fanning out from the
@@ -907,7 +888,6 @@ const Entry kMeshes[] = {
     {"letter", letter},
     {"battery", battery},
     {"flashlight", flashlight},
-    {"flashlight chrome", flashlightChrome},
     {"hand", handModel},
     {"monster", monster},
     {"monster eyes", monsterEyes},
@@ -935,7 +915,6 @@ const Entry kMeshes[] = {
     {"chair", chair},
     {"picture frame", pictureFrame},
     {"canvas", canvas},
-    {"portrait", portrait},
     {"cobweb", cobweb},
     {"books", books},
     {"bottles", bottles},
