@@ -47,6 +47,11 @@ constexpr int maxMotes = 110;
 constexpr float moteCell = 0.45f, moteReach = 3.2f, moteSize = 0.006f;
 constexpr int motesPerCell = 2;
 constexpr int atlasSize = 2048;
+// A mesh whose bounds' sphere is smaller than this (a padlock, a book, a
+// bottle) hides too little behind it to pay for a draw call of its own in
+// the depth-only pass: it writes its depth as it is shaded instead. The
+// picture is the same either way, since the nearest surface still wins.
+constexpr float smallRadius = 0.4f;
 
 float srgbToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 Vec3 linear(const Color& c) { return {srgbToLinear(c.r), srgbToLinear(c.g), srgbToLinear(c.b)}; }
@@ -86,12 +91,14 @@ struct Draw {
     bool seen;        // by the eye
     bool inBeam;      // casts a shadow in the beam
     bool held;        // the hand and the lamp the eye carries
+    bool small;       // hides too little to earn a place in the depth-only pass
 };
 
 struct Batch {
     uint32_t firstInstance, instanceCount;
     int mesh, material;
     bool transparent, mirrored;
+    bool small;  // every instance small: left out of the depth-only pass, it writes its depth when shaded
 };
 
 struct Particle {
@@ -342,7 +349,7 @@ struct Renderer::Impl {
     void gatherMotes(Engine& engine);
     void gatherMist(Engine& engine);
     void upload();
-    void drawDepths(const std::vector<Batch>& list);
+    void drawDepths(const std::vector<Batch>& list, bool withSmall);
     void drawShadows(uint64_t frameCount);
     uint64_t shadowFrame = 0;
     void drawScene(Engine& engine, bool debugLines);
@@ -1071,6 +1078,7 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
         }
         Draw draw;
         float bulbs[4];
+        float worldScale = 1;
         bool held = false;
         // The animator on the mesh's object or, failing one, its nearest
         // ancestor's: a wardrobe's swings the doors inside it, a dresser's
@@ -1099,6 +1107,8 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
                 draw.inBeam = lights.spotOn && !held && beamSees.sees(world, middle, half);
             }
             if (!draw.seen && !draw.inBeam) return;
+            worldScale = scale;
+            draw.small = culling && length(hi - lo) * 0.5f * scale < smallRadius;
             bulbsReaching(centre, length(hi - lo) * 0.5f * scale + 0.5f, bulbs);
         }
         const MaterialParams& params = materials[material];
@@ -1179,6 +1189,8 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
         for (const auto& [overlayMesh, overlayMaterial] : mesh.overlays) {
             if (!air && materials[overlayMaterial].pattern == Pattern::Haze) continue;
             Draw extra = draw;
+            const MeshData& own = meshes[overlayMesh].data;
+            extra.small = culling && length(own.boundsMax - own.boundsMin) * 0.5f * worldScale < smallRadius;
             const bool clear = materials[overlayMaterial].alpha < 0.99f || renderer.color.a < 0.99f;
             extra.key = drawKey(clear, mirrors(world), overlayMesh, overlayMaterial, distance(world.offset, cameraPosition));
             draws.push_back(extra);
@@ -1211,12 +1223,13 @@ template <class Chosen> void Renderer::Impl::batchDraws(std::vector<Batch>& into
         instanceData.insert(instanceData.end(), d.pose, d.pose + 4);
         if (batchOf(d.key) == lastBatch) {
             ++into.back().instanceCount;
+            into.back().small = into.back().small && d.small;
             continue;
         }
         lastBatch = batchOf(d.key);
         into.push_back({first, 1, static_cast<int>((d.key >> meshShift) & 0x1fffff),
                         static_cast<int>((d.key >> depthBits) & 0xfffffff), ((d.key >> transparentShift) & 1) != 0,
-                        ((d.key >> mirroredShift) & 1) != 0});
+                        ((d.key >> mirroredShift) & 1) != 0, d.small});
     }
 }
 
@@ -1554,16 +1567,21 @@ void Renderer::Impl::upload() {
     glBindBufferBase(GL_UNIFORM_BUFFER, 1, poseUniforms);
 }
 
-void Renderer::Impl::drawDepths(const std::vector<Batch>& list) {
+void Renderer::Impl::drawDepths(const std::vector<Batch>& list, bool withSmall) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     // Batches of one mesh in different materials lie side by side in the
     // instance list: depth alone draws them at once.
     for (std::size_t i = 0; i < list.size();) {
         const Batch& first = list[i];
         if (first.transparent) break;
+        if (first.small && !withSmall) {
+            ++i;
+            continue;
+        }
         uint32_t instances = first.instanceCount;
         std::size_t j = i + 1;
-        while (j < list.size() && !list[j].transparent && list[j].mesh == first.mesh && list[j].mirrored == first.mirrored) {
+        while (j < list.size() && !list[j].transparent && list[j].mesh == first.mesh && list[j].mirrored == first.mirrored &&
+               (withSmall || !list[j].small)) {
             instances += list[j].instanceCount;
             ++j;
         }
@@ -1598,7 +1616,7 @@ void Renderer::Impl::drawShadows(uint64_t frameCount) {
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(depth);
     glUniformMatrix4fv(depthViewProjection, 1, GL_FALSE, shadowMatrix.m);
-    drawDepths(shadowBatches);
+    drawDepths(shadowBatches, true);
     glDisable(GL_POLYGON_OFFSET_FILL);
     shadowTexture = shadowTextures[use];
     shadowMatrix = shadowMatrices[use];
@@ -1635,7 +1653,11 @@ void Renderer::Impl::drawBatches(const std::vector<Batch>& list, bool transparen
         const auto indices = static_cast<GLsizei>(mesh.data.indices.size());
         glFrontFace(b.mirrored ? GL_CCW : GL_CW);
         setInstanceAttributes(b.firstInstance);
+        // What the depth-only pass left out writes its depth now.
+        const bool writesDepth = b.small && !transparent;
+        if (writesDepth) glDepthMask(GL_TRUE);
         glDrawElementsInstanced(GL_TRIANGLES, indices, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.instanceCount));
+        if (writesDepth) glDepthMask(GL_FALSE);
         count(static_cast<int64_t>(indices / 3) * b.instanceCount);
     }
 }
@@ -1655,11 +1677,11 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glUseProgram(depth);
     glUniformMatrix4fv(depthViewProjection, 1, GL_FALSE, viewProjection.m);
-    drawDepths(batches);
+    drawDepths(batches, false);
     // The hand and its lamp in the nearest sliver of depth: held against a
     // wall they stay in front of it rather than sinking into it.
     glDepthRangef(0, heldDepth);
-    drawDepths(heldBatches);
+    drawDepths(heldBatches, false);
     glDepthRangef(0, 1);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     // The depths are in: the shaded pass only tests them.

@@ -80,8 +80,9 @@ public:
     std::array<float, 4> noticeBox() const;
     // Draws the canvases and captions (on by default); off, the 3D view alone.
     void setInterface(bool on) { interface_ = on; }
-    // Leaves out what neither the eye nor the beam sees (on by default); off,
-    // every mesh is drawn, for a picture to hold the culled one against.
+    // Leaves out what neither the eye nor the beam sees, and the small meshes
+    // from the depth-only pass (on by default); off, every mesh is drawn in
+    // every pass, for a picture to hold the culled one against.
     void setCulling(bool on);
     // Draws the air (on by default, where the quality level has it): the
     // dust in the beam, the moonlight through the windows, the floor's mist.

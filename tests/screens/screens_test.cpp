@@ -457,7 +457,9 @@ TEST_F(Screens, TheMonsterShowsInTheBeam) {
 // level 3, with the monster walking (its pose reaches past its mesh at rest),
 // and in the hall, every view drawn with what the eye and the beam see is
 // the same picture, pixel for pixel, as the view drawn with every mesh of
-// the house; and the culled views draw far fewer triangles.
+// the house in every pass (the small ones, a padlock or a book, left out of
+// the depth-only pass, still hide what stands behind them); and the culled
+// views draw far fewer triangles.
 TEST_F(Screens, TheCulledViewIsTheViewWithEverythingDrawn) {
     front_->renderer().setInterface(false);
     ASSERT_TRUE(runner_->run("seed 1\nboot\nset Chapter text \"One\"\nset level3 int 1\nload \"stage\"\nframes 2\n"))
