@@ -1108,7 +1108,8 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
             }
             if (!draw.seen && !draw.inBeam) return;
             worldScale = scale;
-            draw.small = culling && length(hi - lo) * 0.5f * scale < smallRadius;
+            // What the eye carries is small but near: it fills much of the view.
+            draw.small = culling && !held && length(hi - lo) * 0.5f * scale < smallRadius;
             bulbsReaching(centre, length(hi - lo) * 0.5f * scale + 0.5f, bulbs);
         }
         const MaterialParams& params = materials[material];
@@ -1190,7 +1191,7 @@ void Renderer::Impl::gather(Engine& engine, Camera& camera, float aspect) {
             if (!air && materials[overlayMaterial].pattern == Pattern::Haze) continue;
             Draw extra = draw;
             const MeshData& own = meshes[overlayMesh].data;
-            extra.small = culling && length(own.boundsMax - own.boundsMin) * 0.5f * worldScale < smallRadius;
+            extra.small = culling && !held && length(own.boundsMax - own.boundsMin) * 0.5f * worldScale < smallRadius;
             const bool clear = materials[overlayMaterial].alpha < 0.99f || renderer.color.a < 0.99f;
             extra.key = drawKey(clear, mirrors(world), overlayMesh, overlayMaterial, distance(world.offset, cameraPosition));
             draws.push_back(extra);
