@@ -395,6 +395,11 @@ EscapePlayer::Walked EscapePlayer::goTo(GameObject& target) {
         return Walked::Blocked;
     }
     for (std::size_t i = 0; i < legs.size(); ++i) {
+        // The waypoint after this one in sight with nothing in the way, and
+        // no shut door before it: the player cuts the corner, as a person would.
+        if (i + 1 < legs.size() && (!legs[i + 1].door || graph_->linkOpen(legs[i].node, legs[i + 1].node)) &&
+            clearWalk(graph_->position(legs[i + 1].node), ignore))
+            continue;
         const Leg& leg = legs[i];
         if (i > 0 && leg.door && !graph_->linkOpen(legs[i - 1].node, leg.node)) {
             // Before the door, on this side of it.
@@ -404,6 +409,10 @@ EscapePlayer::Walked EscapePlayer::goTo(GameObject& target) {
                 if (w == Walked::Blocked) tell("stopped before \"" + leg.door->name() + "\"");
                 return w;
             }
+            // A moment at the door, listening, before the noise of opening it.
+            stick(0);
+            frames(engine_.random().range(0.5f, 6.0f));
+            if (alarmed()) return Walked::Alarm;
             if (!openDoor(*leg.door)) {
                 tell("cannot open \"" + leg.door->name() + "\"");
                 return Walked::Blocked;
@@ -418,6 +427,20 @@ EscapePlayer::Walked EscapePlayer::goTo(GameObject& target) {
     const Walked w = walkTo(centreOf(target), 1.3f, true);
     if (w == Walked::Blocked) tell("stopped short of \"" + target.name() + "\"");
     return w;
+}
+
+// A straight walk to the point clear of walls and furniture, for the whole
+// breadth of the body (rays at the knees, from its middle and either side).
+bool EscapePlayer::clearWalk(Vec3 point, std::span<const GameObject* const> ignore) const {
+    const Vec3 from = body_->gameObject().position();
+    Vec3 to = flat(point - from);
+    const float d = length(to);
+    if (d < 1e-3f) return true;
+    to = to / d;
+    const Vec3 side{to.z, 0, -to.x};
+    for (float across : {-0.35f, 0.0f, 0.35f})
+        if (engine_.raycast(Ray{from + side * across + Vec3{0, 0.4f, 0}, to}, d, ignore)) return false;
+    return true;
 }
 
 bool EscapePlayer::take(GameObject& target) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,7 @@ private:
     std::vector<Leg> route(int node, bool shutToo);
     bool openDoor(GameObject& door);
     Walked goTo(GameObject& target);
+    bool clearWalk(Vec3 point, std::span<const GameObject* const> ignore) const;
     bool take(GameObject& target);
 
     // ---- getting away --------------------------------------------------------------

@@ -30,28 +30,21 @@ TEST(Escape, StandingStillAtAChaptersFirstLevelOnNormalIsNotCaughtForTwentySecon
 
 // A few seeds of the test player on every level of a chapter, the monster
 // hunting on Normal: a level it never wins is one a person would hardly win.
-struct ChapterCase {
-    int chapter;
-    std::vector<int> notYetWon;  // levels the test player does not win yet
-};
-
-class EscapeWins : public ::testing::TestWithParam<ChapterCase> {};
+class EscapeWins : public ::testing::TestWithParam<int> {};
 
 TEST_P(EscapeWins, TheTestPlayerWinsEveryLevelOnNormalInSomeSeed) {
-    const ChapterCase& c = GetParam();
+    const int chapter = GetParam();
     constexpr uint32_t seeds = 9;
     for (int level = 1; level <= 5; ++level) {
         int wins = 0;
         for (uint32_t seed = 1; seed <= seeds; ++seed)
-            wins += playLevel(Engine::defaultContentDir(), {c.chapter, level, "Normal", seed}, 420).won;
-        const bool expected = std::find(c.notYetWon.begin(), c.notYetWon.end(), level) == c.notYetWon.end();
-        // A level listed as not yet won that is won now comes off the list.
-        EXPECT_EQ(wins > 0, expected) << "chapter " << c.chapter << " level " << level << ": won " << wins << " of " << seeds;
+            wins += playLevel(Engine::defaultContentDir(), {chapter, level, "Normal", seed}, 420).won;
+        EXPECT_GT(wins, 0) << "chapter " << chapter << " level " << level << ": never won in " << seeds << " seeds";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Chapters, EscapeWins, ::testing::Values(ChapterCase{1, {}}, ChapterCase{2, {3}}),
-                         [](const auto& info) { return info.param.chapter == 1 ? std::string("One") : std::string("Two"); });
+INSTANTIATE_TEST_SUITE_P(Chapters, EscapeWins, ::testing::Values(1, 2),
+                         [](const auto& info) { return info.param == 1 ? std::string("One") : std::string("Two"); });
 
 }  // namespace
 }  // namespace fk::test
