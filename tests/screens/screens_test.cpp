@@ -1395,7 +1395,6 @@ TEST_F(Screens, TheWordsOnEveryPanelStandOutFromWhatIsBehindThem) {
             EXPECT_GE(contrast, 4.5) << name << " reads " << contrast << " to 1 against what is behind it";
         }
     }
-    shot("letter_page");
 }
 
 // Play answers after a wait: until the chapters show, the button looks pressed.
