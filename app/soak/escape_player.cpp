@@ -417,6 +417,12 @@ EscapePlayer::Walked EscapePlayer::goTo(GameObject& target) {
                 tell("cannot open \"" + leg.door->name() + "\"");
                 return Walked::Blocked;
             }
+            // The door was loud: a few seconds still, watching through it, for whatever heard it.
+            stick(0);
+            for (const double end = now() + engine_.random().range(2.0f, 8.0f); !over() && now() < end;) {
+                if (alarmed()) return Walked::Alarm;
+                frame();
+            }
 
         }
         if (const Walked w = walkTo(graph_->position(leg.node), 0.3f, true); w != Walked::Arrived) {
