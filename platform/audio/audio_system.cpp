@@ -1,11 +1,14 @@
 #include "platform/audio/audio_system.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #if !defined(__EMSCRIPTEN__)
+#include <thread>
+
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -70,8 +73,32 @@ private:
 using LoopbackOpen = ALCdevice*(ALC_APIENTRY*)(const ALCchar*);
 using LoopbackRender = void(ALC_APIENTRY*)(ALCdevice*, ALCvoid*, ALCsizei);
 #endif
+#if !defined(__EMSCRIPTEN__)
+using ThreadContext = ALCboolean(ALC_APIENTRY*)(ALCcontext*);
+using ResetDevice = ALCboolean(ALC_APIENTRY*)(ALCdevice*, const ALCint*);
+#endif
 
 }  // namespace
+
+// The system's device, playing what the loopback renders through our
+// limiter: one stereo source whose channels go straight to the speakers, a
+// few short buffers queued on it, and a thread that renders the next block
+// into each buffer the device has played and queues it again. The device's
+// context is that thread's alone; the game's thread keeps the loopback's
+// and changes the sources while the thread mixes them, as the library's own
+// mixing thread does on a device.
+struct AudioSystem::DeviceFeed {
+#if !defined(__EMSCRIPTEN__)
+    static constexpr int blocks = 4;  // two of the device's periods queued: some 45 ms
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    ThreadContext setThreadContext = nullptr;
+    bool headphones = false;
+    int rate = 44100, blockFrames = 512;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+#endif
+};
 
 AudioSystem::AudioSystem(Engine& engine, Options options) : engine_(engine), options_(std::move(options)) {
     const auto file = options_.soundsFile.empty() ? engine_.options().contentDir / "sounds.json" : options_.soundsFile;
@@ -89,6 +116,10 @@ AudioSystem::AudioSystem(Engine& engine, Options options) : engine_(engine), opt
 
 AudioSystem::~AudioSystem() { closeOutput(); }
 
+// The sources play on the loopback for the tests; on a device they play on
+// the loopback too and the device plays what it renders (see DeviceFeed),
+// except where the library has no loopback (the page): there they play on
+// the device itself, under the library's own limiter.
 void AudioSystem::openOutput() {
     if (options_.output == Output::None) return;
 #if !defined(__EMSCRIPTEN__)
@@ -96,62 +127,187 @@ void AudioSystem::openOutput() {
     // one line; a player's own setting of its log level stays.
     setenv("ALSOFT_LOGLEVEL", "0", 0);
 #endif
-    ALCdevice* device = nullptr;
-    if (options_.output == Output::Loopback) {
+    rate_ = options_.loopbackRate;
+    bool loopback = false, hrtf = false;  // hrtf: the head model, asked of the loopback for headphones
 #ifdef ALC_SOFT_loopback
-        auto open = reinterpret_cast<LoopbackOpen>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-        renderSamples_ = reinterpret_cast<void*>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-        if (open && renderSamples_) device = open(nullptr);
+    auto openLoopback = reinterpret_cast<LoopbackOpen>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    renderSamples_ = reinterpret_cast<void*>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    loopback = openLoopback && renderSamples_;
 #endif
-    } else {
+#if defined(__EMSCRIPTEN__)
+    if (options_.output == Output::Device) loopback = false;
+#else
+    if (options_.output == Output::Device && loopback) {
+        if (!openDeviceFeed()) {
+            engine_.log().tell("sound: no sound device, the game plays silently");
+            return;
+        }
+        hrtf = feed_->headphones;
+        rate_ = feed_->rate;
+    }
+#endif
+    if (!loopback) renderSamples_ = nullptr;
+    ALCdevice* device = nullptr;
+#ifdef ALC_SOFT_loopback
+    if (loopback) device = openLoopback(nullptr);
+#endif
+    if (!loopback && options_.output == Output::Device) {
 #if !defined(__EMSCRIPTEN__)
         QuietStandardError quiet;
 #endif
         device = alcOpenDevice(options_.deviceName.empty() ? nullptr : options_.deviceName.c_str());
     }
     if (!device) {
+        closeOutput();
         engine_.log().tell("sound: no sound device, the game plays silently");
         return;
     }
     std::vector<ALCint> attributes;
 #ifdef ALC_SOFT_loopback
-    if (options_.output == Output::Loopback)
-        attributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                      ALC_FREQUENCY, options_.loopbackRate};
+    if (loopback)
+        attributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, rate_};
 #endif
 #ifdef ALC_HRTF_SOFT
-    // Plain panning for the measurements and for speakers; on a device the
-    // library chooses its head model when the device says it is headphones.
-    attributes.insert(attributes.end(), {ALC_HRTF_SOFT, options_.output == Output::Loopback ? ALC_FALSE : ALC_DONT_CARE_SOFT});
+    // Plain panning for the measurements and for speakers, the head model for
+    // headphones: asked of the loopback for the device's, chosen by a device
+    // mixed directly when it says it is headphones.
+    attributes.insert(attributes.end(), {ALC_HRTF_SOFT, !loopback ? ALC_DONT_CARE_SOFT : hrtf ? ALC_TRUE : ALC_FALSE});
 #endif
 #ifdef ALC_OUTPUT_LIMITER_SOFT
-    // The loopback has our own limiter after it; a device gets the library's.
-    attributes.insert(attributes.end(), {ALC_OUTPUT_LIMITER_SOFT, options_.output == Output::Loopback ? ALC_FALSE : ALC_TRUE});
+    // The loopback has our own limiter after it; a device mixed directly (the
+    // page) gets the library's.
+    attributes.insert(attributes.end(), {ALC_OUTPUT_LIMITER_SOFT, loopback ? ALC_FALSE : ALC_TRUE});
 #endif
     attributes.push_back(0);
     ALCcontext* context = alcCreateContext(device, attributes.data());
     if (!context || !alcMakeContextCurrent(context)) {
         if (context) alcDestroyContext(context);
         alcCloseDevice(device);
+        closeOutput();
         engine_.log().tell("sound: no sound device, the game plays silently");
         return;
     }
     device_ = device;
     context_ = context;
-    limiter_.setRate(options_.loopbackRate);
+    limiter_.setRate(rate_);
 #ifdef ALC_HRTF_STATUS_SOFT
-    ALCint hrtf = ALC_FALSE;
-    alcGetIntegerv(device, ALC_HRTF_SOFT, 1, &hrtf);
-    if (hrtf == ALC_TRUE) engine_.log().write("sound: headphones: heard through a head model");
+    ALCint heardByHead = ALC_FALSE;
+    alcGetIntegerv(device, ALC_HRTF_SOFT, 1, &heardByHead);
+    if (heardByHead == ALC_TRUE) engine_.log().write("sound: headphones: heard through a head model");
 #endif
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     for (Voice& voice : voices_) {
         alGenSources(1, &voice.source);
         if (alGetError() != AL_NO_ERROR) voice.source = 0;  // fewer voices than asked for
     }
+#if !defined(__EMSCRIPTEN__)
+    if (feed_) feed_->thread = std::thread([this] { feedDevice(); });
+#endif
 }
 
+#if !defined(__EMSCRIPTEN__)
+bool AudioSystem::openDeviceFeed() {
+    auto setThreadContext = reinterpret_cast<ThreadContext>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
+    if (!setThreadContext || !alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context")) return false;
+    ALCdevice* device = nullptr;
+    {
+        QuietStandardError quiet;
+        device = alcOpenDevice(options_.deviceName.empty() ? nullptr : options_.deviceName.c_str());
+    }
+    if (!device) return false;
+    // Asked whether it is headphones, the device says so by choosing its
+    // head model; the model then goes to the loopback, and the device plays
+    // our two channels as they are, without a limiter of its own.
+    std::vector<ALCint> attributes;
+#ifdef ALC_HRTF_SOFT
+    attributes.insert(attributes.end(), {ALC_HRTF_SOFT, ALC_DONT_CARE_SOFT});
+#endif
+#ifdef ALC_OUTPUT_LIMITER_SOFT
+    attributes.insert(attributes.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE});
+#endif
+    attributes.push_back(0);
+    ALCcontext* context = alcCreateContext(device, attributes.data());
+    if (!context) {
+        alcCloseDevice(device);
+        return false;
+    }
+    feed_ = std::make_unique<DeviceFeed>();
+    feed_->device = device;
+    feed_->context = context;
+    feed_->setThreadContext = setThreadContext;
+#ifdef ALC_HRTF_SOFT
+    ALCint hrtf = ALC_FALSE;
+    alcGetIntegerv(device, ALC_HRTF_SOFT, 1, &hrtf);
+    feed_->headphones = hrtf == ALC_TRUE;
+    auto reset = reinterpret_cast<ResetDevice>(alcGetProcAddress(device, "alcResetDeviceSOFT"));
+    if (feed_->headphones && reset) {
+        attributes[1] = ALC_FALSE;
+        reset(device, attributes.data());
+    }
+#endif
+    ALCint rate = 0, refresh = 0;
+    alcGetIntegerv(device, ALC_FREQUENCY, 1, &rate);
+    alcGetIntegerv(device, ALC_REFRESH, 1, &refresh);
+    if (rate > 0) feed_->rate = rate;
+    // Blocks of half the device's period: a period it mixes always finds
+    // queued, and the latency stays at about two.
+    const int period = refresh > 0 ? feed_->rate / refresh : 1024;
+    feed_->blockFrames = std::clamp(period / 2, 64, 4096);
+    return true;
+}
+
+void AudioSystem::feedDevice() {
+    DeviceFeed& feed = *feed_;
+    feed.setThreadContext(feed.context);
+    ALuint source = 0;
+    std::array<ALuint, DeviceFeed::blocks> buffers{};
+    alGenSources(1, &source);
+    alGenBuffers(DeviceFeed::blocks, buffers.data());
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSourcef(source, AL_ROLLOFF_FACTOR, 0);
+    alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    std::vector<float> block(static_cast<std::size_t>(feed.blockFrames) * 2);  // made once, before the playing
+    const auto bytes = static_cast<ALsizei>(block.size() * sizeof(float));
+    auto fill = [&](ALuint buffer) {
+        mix(block);
+        alBufferData(buffer, AL_FORMAT_STEREO_FLOAT32, block.data(), bytes, feed.rate);
+    };
+    for (ALuint buffer : buffers) fill(buffer);
+    alSourceQueueBuffers(source, DeviceFeed::blocks, buffers.data());
+    alSourcePlay(source);
+    // A look twice a block for the buffers the device has played.
+    const auto nap = std::chrono::microseconds(500000LL * feed.blockFrames / feed.rate);
+    while (!feed.stop.load(std::memory_order_relaxed)) {
+        ALint played = 0, state = AL_PLAYING;
+        alGetSourcei(source, AL_BUFFERS_PROCESSED, &played);
+        for (; played > 0; --played) {
+            ALuint buffer = 0;
+            alSourceUnqueueBuffers(source, 1, &buffer);
+            fill(buffer);
+            alSourceQueueBuffers(source, 1, &buffer);
+        }
+        alGetSourcei(source, AL_SOURCE_STATE, &state);
+        if (state != AL_PLAYING) alSourcePlay(source);  // it ran dry (the thread was held up): on again
+        std::this_thread::sleep_for(nap);
+    }
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, 0);
+    alDeleteSources(1, &source);
+    alDeleteBuffers(DeviceFeed::blocks, buffers.data());
+    feed.setThreadContext(nullptr);
+}
+#endif
+
 void AudioSystem::closeOutput() {
+#if !defined(__EMSCRIPTEN__)
+    if (feed_) {  // the feed first: it mixes the loopback
+        feed_->stop = true;
+        if (feed_->thread.joinable()) feed_->thread.join();
+        alcDestroyContext(feed_->context);
+        alcCloseDevice(feed_->device);
+        feed_.reset();
+    }
+#endif
     if (!device_) return;
     for (Voice& voice : voices_)
         if (voice.source) {
@@ -362,9 +518,7 @@ void AudioSystem::update() {
         if (scene) heardSceneName_ = engine_.activeSceneName();
         for (Voice& v : voices_)
             if (v.fading > 0) release(v);
-        limiter_.delay.fill(0);  // nor do its last 1.5 ms linger in the limiter
-        limiter_.peaks.fill(0);
-        limiter_.windowPeak = 0;
+        clearLimiter_ = true;  // nor do its last 1.5 ms linger in the limiter
     }
 
     if (engine_.hasScene())
@@ -454,17 +608,23 @@ void AudioSystem::update() {
 }
 
 bool AudioSystem::render(std::span<float> interleaved) {
-#ifdef ALC_SOFT_loopback
     if (!device_ || options_.output != Output::Loopback || !renderSamples_) return false;
     alcMakeContextCurrent(static_cast<ALCcontext*>(context_));
+    mix(interleaved);
+    return true;
+}
+
+void AudioSystem::mix(std::span<float> interleaved) {
+#ifdef ALC_SOFT_loopback
     reinterpret_cast<LoopbackRender>(renderSamples_)(static_cast<ALCdevice*>(device_), interleaved.data(),
                                                      static_cast<ALCsizei>(interleaved.size() / 2));
-    limiter_.process(interleaved);
-    return true;
-#else
-    (void)interleaved;
-    return false;
 #endif
+    if (clearLimiter_.exchange(false)) {
+        limiter_.delay.fill(0);
+        limiter_.peaks.fill(0);
+        limiter_.windowPeak = 0;
+    }
+    limiter_.process(interleaved);
 }
 
 void AudioSystem::Limiter::setRate(int rate) {

@@ -10,10 +10,13 @@
 // scene that goes takes its sounds at once. The heart beats at a rate of
 // its own, calm at the edge of the monster's sight and racing when it is a
 // few metres off, each beat the same clip at the same pitch. The mix ends
-// in a limiter that keeps its peaks under -1 dB of full scale (on the
-// loopback; a device gets the library's own limiter). Headphones that the
-// device reports are heard through the library's head model, speakers by
-// plain panning.
+// in a limiter that keeps its peaks under -1 dB of full scale, on a device
+// as in memory: the sources are mixed by the library's loopback, the limiter
+// takes what it renders, and a thread of the sound's own streams the result
+// to the device through one stereo source, a few blocks ahead of what it
+// plays. Headphones that the device reports are heard through the library's
+// head model (asked of the loopback), speakers by plain panning. The page's
+// library has no loopback: there the sources play on its device directly.
 //
 // A source is heard while it plays and its object is live; game sounds pause
 // while the time scale is 0, sources marked ignorePause play on. Clips
@@ -27,6 +30,7 @@
 // The player's choices come from the stored preferences under the keys the
 // front end names: captions on or off, the volume in per cent, mute.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -88,7 +92,7 @@ public:
     // Loopback only: mixes the next frames into `interleaved` (left, right
     // pairs of floats). False without a loopback device.
     bool render(std::span<float> interleaved);
-    int outputRate() const { return options_.loopbackRate; }
+    int outputRate() const { return rate_; }
 
     // Memory the synthesized clips hold in the sound library. A clip is made
     // when the first scene that names it comes, all of that scene's at once.
@@ -133,8 +137,14 @@ private:
     static constexpr int maxCaptions = 3;
     static constexpr int sides = 5;  // none, left, right, ahead, behind
 
+    struct DeviceFeed;  // the device that plays the limited mix, and the thread that feeds it
+
     void openOutput();
+    bool openDeviceFeed();
+    void feedDevice();
     void closeOutput();
+    // The loopback's next frames, through the limiter.
+    void mix(std::span<float> interleaved);
     // Makes the clips the scene's sources name that are not made yet.
     void prepareScene();
     void followListener();
@@ -181,7 +191,10 @@ private:
     float heartBpm_ = 0;   // the heart's rate now; 0 until it first beats
     const void* heardScene_ = nullptr;
     std::string heardSceneName_;
-    Limiter limiter_;
+    int rate_ = 44100;  // of the mix
+    Limiter limiter_;   // touched by whoever mixes: the caller of render(), or the device's feed
+    std::atomic<bool> clearLimiter_{false};
+    std::unique_ptr<DeviceFeed> feed_;
     uint32_t varyState_ = 0x2545f491u;  // the sound's own random numbers; the game's stay untouched
 };
 

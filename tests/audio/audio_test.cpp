@@ -2,10 +2,15 @@
 // content as made by the synthesizer, and whole scenes mixed by the sound
 // library into memory through its loopback device.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,6 +22,7 @@
 #include "platform/services/localization.hpp"
 #include "state/keys.hpp"
 #include "support/game_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fk::test {
 namespace {
@@ -476,6 +482,122 @@ TEST_F(Listening, TheLimiterKeepsTheLoudestMixUnderMinusOneDecibel) {
     const auto heard = record(game, sound, 2.0);
     EXPECT_GT(audio::integratedLoudnessStereo(heard, sound.outputRate()), -10) << "a loud mix";
     for (int ch : {0, 1}) EXPECT_LT(audio::truePeakDb(channel(heard, ch)), -1.0);
+}
+
+// A WAV file as the library's wave writer leaves it (16-bit or float
+// samples), left and right interleaved as floats; empty if it is not one.
+struct Wave {
+    int rate = 0, channels = 0;
+    std::vector<float> samples;
+};
+Wave readWave(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u16 = [&](std::size_t at) { return unsigned(uint8_t(bytes[at])) | unsigned(uint8_t(bytes[at + 1])) << 8; };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    Wave wave;
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return wave;
+    unsigned format = 0, bits = 0;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string id = bytes.substr(at, 4);
+        std::size_t size = u32(at + 4);
+        if (id == "fmt " && at + 8 + 16 <= bytes.size()) {
+            format = u16(at + 8);
+            wave.channels = int(u16(at + 10));
+            wave.rate = int(u32(at + 12));
+            bits = u16(at + 22);
+            if (format == 0xfffe && at + 8 + 26 <= bytes.size()) format = u16(at + 8 + 24);  // its sub-format
+        } else if (id == "data") {
+            // Still being written when the size reads 0: the file's end bounds it.
+            if (size == 0 || at + 8 + size > bytes.size()) size = bytes.size() - at - 8;
+            for (std::size_t i = at + 8; i + bits / 8 <= at + 8 + size; i += bits / 8) {
+                if (format == 1 && bits == 16) wave.samples.push_back(float(int16_t(u16(i))) / 32768.0f);
+                else if (format == 3 && bits == 32) {
+                    const uint32_t word = u32(i);
+                    float v;
+                    std::memcpy(&v, &word, sizeof v);
+                    wave.samples.push_back(v);
+                } else return Wave{};
+            }
+            return wave;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return Wave{};
+}
+
+// An environment variable set for a while, then as it was.
+class SetEnvironment {
+public:
+    SetEnvironment(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~SetEnvironment() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+    SetEnvironment(const SetEnvironment&) = delete;
+    SetEnvironment& operator=(const SetEnvironment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// What the window and the console play goes through the same limiter: a loud
+// chase (the music, the heart, the growl four metres to the left and the
+// monster's tread two metres off) played on a device, the library's wave
+// writer, and read back from its file stays under -1 dB true peak. The
+// device plays at the clock's pace, so the game's frames follow the clock.
+TEST_F(Listening, OnADeviceTheLoudestChaseStaysUnderMinusOneDecibel) {
+    TempDir dir;
+    const auto file = dir.path() / "device.wav";
+    {
+        std::ofstream conf(dir.path() / "alsoft.conf");
+        conf << "[general]\ndrivers = wave\nchannels = stereo\nsample-type = float32\nfrequency = 44100\n"
+             << "[wave]\nfile = " << file.string() << "\n";
+    }
+    SetEnvironment drivers("ALSOFT_DRIVERS", "wave"), conf("ALSOFT_CONF", (dir.path() / "alsoft.conf").string());
+    TestGame game({{"s", scene({camera(), source("Sound", "chase music", {}), source("Sound1", "heartbeat", {}),
+                                R"({"name": "vEnemyAI_Mobile", "position": [-4, 0, 0.5], "components": [
+                                  {"type": "Enemy", "sightDistance": 0, "hearingDistance": 0},
+                                  {"type": "AudioSource", "clip": "growl", "playOnAwake": true, "loop": true, "volume": 0.6}]})",
+                                source("Tread", "monster steps", {-2, 0, 0})})}});
+    game.load(0);
+    {
+        auto options = loopback();
+        options.output = AudioSystem::Output::Device;
+        AudioSystem sound(game.engine(), options);
+        if (!std::filesystem::exists(file)) GTEST_SKIP() << "the sound library has no wave writer to play to";
+        ASSERT_TRUE(sound.hasOutput());
+        const auto start = std::chrono::steady_clock::now();
+        const auto frame = std::chrono::duration<double>(game->fixedFrameTime());
+        for (int i = 0; i < int(std::lround(3.0 / game->fixedFrameTime())); ++i) {
+            game->step();
+            sound.update();
+            std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame * (i + 1)));
+        }
+    }
+    const Wave wave = readWave(file);
+    ASSERT_EQ(wave.channels, 2) << "a stereo file from the wave writer";
+    // The last two seconds: the music has ducked under the monster by then.
+    const std::size_t tail = std::size_t(2 * wave.rate) * 2;
+    ASSERT_GT(wave.samples.size(), tail + std::size_t(wave.rate / 2) * 2) << "three seconds played";
+    const std::vector<float> heard(wave.samples.end() - std::ptrdiff_t(tail), wave.samples.end());
+    const double loudness = audio::integratedLoudnessStereo(heard, wave.rate);
+    long over = 0;
+    float peak = 0;
+    for (float v : heard) {
+        over += std::fabs(v) > 0.891f;  // -1 dB of full scale
+        peak = std::max(peak, std::fabs(v));
+    }
+    const double truePeak = std::max(audio::truePeakDb(channel(heard, 0)), audio::truePeakDb(channel(heard, 1)));
+    std::printf("on the device: peak %.2f dBFS, true peak %.2f dBTP, %ld samples over -1 dBFS, %.1f LUFS\n",
+                20 * std::log10(std::max(peak, 1e-9f)), truePeak, over, loudness);
+    EXPECT_GT(loudness, -24) << "a loud chase";
+    EXPECT_EQ(over, 0);
+    EXPECT_LT(truePeak, -1.0);
 }
 
 // The music sinks under the monster while it is heard, and comes back once it
