@@ -18,13 +18,29 @@
 // library as much as by us, new included). Its clip_bytes is the memory of
 // the clips the house names, made when it loads; peak_dbfs the loudest
 // sample of the chase's mix (the limiter holds it at -2).
+//
+// BM_MixFrameOnADevice: the same chase heard as the window hears it, on a
+// device (the library's wave writer, into a file of the benchmark's own that
+// goes with it): the sound's update of each frame, timed, then the rest of
+// the frame's 1/60 s of the clock, while the sound's own thread renders the
+// mix and the device plays it. Goal: 0 allocations a frame, counted from
+// every thread but the game's own frame: the update, the thread feeding the
+// device and the library's mixing for it. (OpenAL Soft 1.19 makes a list
+// entry of its own for each block queued on the device's source and frees
+// it when the block is played: one C-allocator call a block, some 1.4 a
+// frame on the feeding thread; the game's thread makes none.)
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+
+#include <stdlib.h>
 
 #include <benchmark/benchmark.h>
 
@@ -40,28 +56,33 @@
 
 // Every call of the C allocator, whoever makes it: these definitions stand in
 // for the C library's own, which they call.
+// A thread's own calls go uncounted while it says so (the game's frame).
 namespace {
 std::atomic<uint64_t> cAllocations{0};
+thread_local bool uncounted = false;
+void countAllocation() {
+    if (!uncounted) cAllocations.fetch_add(1, std::memory_order_relaxed);
 }
+}  // namespace
 extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
 void* __libc_realloc(void*, std::size_t);
 void* __libc_memalign(std::size_t, std::size_t);
 void* malloc(std::size_t size) {
-    cAllocations.fetch_add(1, std::memory_order_relaxed);
+    countAllocation();
     return __libc_malloc(size);
 }
 void* calloc(std::size_t count, std::size_t size) {
-    cAllocations.fetch_add(1, std::memory_order_relaxed);
+    countAllocation();
     return __libc_calloc(count, size);
 }
 void* realloc(void* p, std::size_t size) {
-    cAllocations.fetch_add(1, std::memory_order_relaxed);
+    countAllocation();
     return __libc_realloc(p, size);
 }
 void* memalign(std::size_t alignment, std::size_t size) {
-    cAllocations.fetch_add(1, std::memory_order_relaxed);
+    countAllocation();
     return __libc_memalign(alignment, size);
 }
 void* aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
@@ -173,7 +194,81 @@ void BM_MixFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MixFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+void BM_MixFrameOnADevice(benchmark::State& state) {
+    Engine engine(bench::LevelThreeChase::shippedContent());
+    if (!bench::LevelThreeChase::loadLevelThree(engine, state)) return;
+    audio::AudioSystem::Options soundOptions;
+    soundOptions.captionsKey = std::string(keys::captions);
+    soundOptions.volumeKey = std::string(keys::soundVolume);
+    soundOptions.mutedKey = std::string(keys::soundMuted);
+    audio::AudioSystem sound(engine, soundOptions);
+    if (!sound.hasOutput()) {
+        state.SkipWithError("no device: the sound library's wave writer did not open");
+        return;
+    }
+    bench::LevelThreeChase chase;
+    if (!chase.begin(engine, state)) return;
+    const auto frameTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(engine.fixedFrameTime()));
+    auto next = std::chrono::steady_clock::now();
+    auto frame = [&] {
+        uncounted = true;
+        chase.step();
+        uncounted = false;
+        const auto start = std::chrono::steady_clock::now();
+        sound.update();
+        const auto end = std::chrono::steady_clock::now();
+        next += frameTime;
+        std::this_thread::sleep_until(next);
+        return std::chrono::duration<double>(end - start).count();
+    };
+    for (int i = 0; i < 120; ++i) frame();
+    if (!chase.checkChasing(state)) return;
+
+    const uint64_t before = bench::allocations(), beforeInC = cAllocations.load();
+    for (auto _ : state) state.SetIterationTime(frame());
+    state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(bench::allocations() - before),
+                                                         benchmark::Counter::kAvgIterations);
+    state.counters["c_allocs_per_op"] = benchmark::Counter(static_cast<double>(cAllocations.load() - beforeInC),
+                                                           benchmark::Counter::kAvgIterations);
+    state.counters["rate"] = sound.outputRate();
+    if (engine.errorCount() > 0) state.SkipWithError("the house has content errors");
+}
+BENCHMARK(BM_MixFrameOnADevice)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(180);  // 3 s of the clock
+
+// The device is the library's wave writer, writing into a folder of the
+// benchmark's own; the library reads where to at its start, so it is told
+// before anything opens it.
+class WaveWriter {
+public:
+    WaveWriter() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "fivekeys-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        folder_ = pattern;
+        std::ofstream(folder_ / "alsoft.conf") << "[general]\ndrivers = wave\n[wave]\nfile = "
+                                               << (folder_ / "device.wav").string() << "\n";
+        setenv("ALSOFT_DRIVERS", "wave", 1);
+        setenv("ALSOFT_CONF", (folder_ / "alsoft.conf").c_str(), 1);
+    }
+    ~WaveWriter() {
+        std::error_code ignored;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+    }
+    WaveWriter(const WaveWriter&) = delete;
+    WaveWriter& operator=(const WaveWriter&) = delete;
+
+private:
+    std::filesystem::path folder_;
+};
+
 }  // namespace
 }  // namespace fk
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    fk::WaveWriter device;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
