@@ -772,6 +772,33 @@ TEST_F(Screens, TheRoomsDressingShowsWhereItStands) {
     }
 }
 
+// A picture on the wall is a painting of someone: seen in the beam from two
+// steps off, the sitter's head is darker than the canvas's ground beside it.
+TEST_F(Screens, APictureOnTheWallShowsItsSitter) {
+    front_->renderer().setInterface(false);
+    standBeforeTheKey(*runner_, *engine_, 2.0f);
+    GameObject* player = engine_->findWithTag("Player");
+    GameObject* picture = engine_->find("Kitchen Picture 1");
+    ASSERT_TRUE(player && picture);
+    Vec3 stand = picture->position() + picture->forward() * 2.0f;
+    stand.y = 0;
+    player->setPosition(stand);
+    const Vec3 to = picture->position() - (stand + Vec3{0, 1.6f, 0});
+    player->getComponent<FirstPersonController>()->setView(std::atan2(to.x, to.z) * 57.2957795f,
+                                                           -std::atan2(to.y, std::hypot(to.x, to.z)) * 57.2957795f);
+    ASSERT_TRUE(runner_->runLine("frames 2", 1));
+    const render::Image painting = shot("picture_and_its_sitter");
+    const float h = static_cast<float>(front_->window().height());
+    const auto at = [&](float x, float y) {
+        const Vec3 p = onScreen(picture->localToWorld().apply({x, y, 0.014f}));
+        return measure(painting, around(p.x, p.y, h * 0.012f)).mean;
+    };
+    const double head = at(0, 0.07f), ground = (at(-0.18f, 0.12f) + at(0.18f, 0.12f)) / 2;
+    std::printf("the sitter's head %.1f, the ground beside it %.1f\n", head, ground);
+    EXPECT_GT(ground, 30) << "the beam does not reach the picture";
+    EXPECT_LT(head, ground * 0.85) << "the canvas is bare";
+}
+
 // The hand holding the flashlight shows at the lower right of the view, lit
 // softly by what the beam lands on rather than a white blot of its own beam.
 TEST_F(Screens, TheHandHoldsTheFlashlightAtTheLowerRight) {

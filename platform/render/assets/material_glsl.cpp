@@ -108,7 +108,7 @@ vec3 fkPortrait(vec3 base, vec3 second, vec2 p, vec3 w) {
     float shoulders = length(vec2(p.x - 0.25, (p.y - 0.06) * 1.46)) - 0.19;
     float neck = max(abs(p.x - 0.25) - 0.026, abs(p.y - 0.24) - 0.07);
     float sitter = 1.0 - smoothstep(-0.004, 0.004, min(min(head, shoulders), neck));
-    return mix(c, second * (0.5 + 0.3 * fkNoise(p * 60.0)), sitter);
+    return mix(c, second * (0.3 + 0.2 * fkNoise(p * 60.0)), sitter);
 }
 
 vec3 fkWood(vec3 base, vec3 second, vec2 p, int variant) {
