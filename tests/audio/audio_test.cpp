@@ -548,8 +548,9 @@ private:
 // What the window and the console play goes through the same limiter: a loud
 // chase (the music, the heart, the growl four metres to the left and the
 // monster's tread two metres off) played on a device, the library's wave
-// writer, and read back from its file stays under -1 dB true peak. The
-// device plays at the clock's pace, so the game's frames follow the clock.
+// writer, and read back from its file stays under -1 dB true peak; muted,
+// the device falls silent. The device plays at the clock's pace, so the
+// game's frames follow the clock.
 TEST_F(Listening, OnADeviceTheLoudestChaseStaysUnderMinusOneDecibel) {
     TempDir dir;
     const auto file = dir.path() / "device.wav";
@@ -573,7 +574,9 @@ TEST_F(Listening, OnADeviceTheLoudestChaseStaysUnderMinusOneDecibel) {
         ASSERT_TRUE(sound.hasOutput());
         const auto start = std::chrono::steady_clock::now();
         const auto frame = std::chrono::duration<double>(game->fixedFrameTime());
-        for (int i = 0; i < int(std::lround(3.0 / game->fixedFrameTime())); ++i) {
+        const int chase = int(std::lround(3.0 / game->fixedFrameTime())), muted = chase / 3;
+        for (int i = 0; i < chase + muted; ++i) {
+            if (i == chase) game->prefs().setInt(keys::soundMuted, 1);
             game->step();
             sound.update();
             std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame * (i + 1)));
@@ -581,10 +584,12 @@ TEST_F(Listening, OnADeviceTheLoudestChaseStaysUnderMinusOneDecibel) {
     }
     const Wave wave = readWave(file);
     ASSERT_EQ(wave.channels, 2) << "a stereo file from the wave writer";
-    // The last two seconds: the music has ducked under the monster by then.
-    const std::size_t tail = std::size_t(2 * wave.rate) * 2;
-    ASSERT_GT(wave.samples.size(), tail + std::size_t(wave.rate / 2) * 2) << "three seconds played";
-    const std::vector<float> heard(wave.samples.end() - std::ptrdiff_t(tail), wave.samples.end());
+    const auto seconds = [&](double s) { return std::ptrdiff_t(std::lround(s * wave.rate)) * 2; };
+    ASSERT_GT(std::ptrdiff_t(wave.samples.size()), seconds(3.5)) << "four seconds played";
+    // The chase's last two seconds (the music has ducked under the monster
+    // by then), and the last half of the second muted.
+    const std::vector<float> heard(wave.samples.end() - seconds(3), wave.samples.end() - seconds(1)),
+        mutedTail(wave.samples.end() - seconds(0.5), wave.samples.end());
     const double loudness = audio::integratedLoudnessStereo(heard, wave.rate);
     long over = 0;
     float peak = 0;
@@ -598,6 +603,7 @@ TEST_F(Listening, OnADeviceTheLoudestChaseStaysUnderMinusOneDecibel) {
     EXPECT_GT(loudness, -24) << "a loud chase";
     EXPECT_EQ(over, 0);
     EXPECT_LT(truePeak, -1.0);
+    EXPECT_LT(levelDb(mutedTail), -90) << "muted";
 }
 
 // The music sinks under the monster while it is heard, and comes back once it
