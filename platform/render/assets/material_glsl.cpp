@@ -49,6 +49,24 @@ float fkFbm(vec2 p) {
     return v / 0.9375;
 #endif
 }
+// The same with a layer fewer, for a faint mottling (a few per cent of the
+// colour): there the finest layer moves a pixel by two levels of the
+// picture at most, and costs a quarter of the noise.
+float fkFbmFaint(vec2 p) {
+    float v = 0.0;
+    float a = 0.5;
+#ifdef FK_OCTAVES
+    const int layers = FK_OCTAVES < 3 ? FK_OCTAVES : 3;
+#else
+    const int layers = 3;
+#endif
+    for (int i = 0; i < layers; ++i) {
+        v += a * fkNoise(p);
+        p = p * 2.03 + vec2(17.1, 9.2);
+        a *= 0.5;
+    }
+    return v / (1.0 - a * 2.0);
+}
 // Distance to the nearest and second nearest of a jittered grid of points
 // (flagstones, cracks).
 vec2 fkCells(vec2 p) {
@@ -152,7 +170,7 @@ vec3 fkWood(vec3 base, vec3 second, vec2 p, int variant) {
     float knot = fkHash(kc + 5.0) > 0.93 ? 1.0 - smoothstep(0.05, 0.3, length(fract(kq) - 0.5)) : 0.0;
     c = mix(c, second * 0.7, knot);
     // Wear: paler where feet and hands have rubbed, darker dirt in the seams.
-    c *= 0.9 + 0.2 * fkFbm(p * 0.8);
+    c *= 0.9 + 0.2 * fkFbmFaint(p * 0.8);
     return mix(second * 0.35, c, seam);
 }
 
@@ -165,7 +183,7 @@ vec3 fkTiles(vec3 base, vec3 second, vec2 p, int variant) {
     vec3 face = base;
     if (variant == 1 && mod(cell.x + cell.y, 2.0) > 0.5) face = second;
     face *= 0.88 + 0.2 * tint;
-    face *= 0.9 + 0.15 * fkFbm(p * 2.5 + cell * 0.3);
+    face *= 0.9 + 0.15 * fkFbmFaint(p * 2.5 + cell * 0.3);
     // The glaze catches a little light at the bevelled edge.
     face *= 1.0 + 0.12 * (smoothstep(0.05, 0.09, edge) - smoothstep(0.09, 0.15, edge));
     vec3 grout = variant == 1 ? mix(base, second, 0.5) * 0.45 : second;
@@ -237,7 +255,7 @@ vec3 fkWallpaper(vec3 base, vec3 second, vec2 p, int variant) {
         c = mix(c, second * 0.35, step(shelf, 0.06));
     }
     // Faded in patches, darker with grime towards the floor.
-    c = mix(c, base * 1.1, 0.25 * fkFbm(p * 1.3));
+    c = mix(c, base * 1.1, 0.25 * fkFbmFaint(p * 1.3));
     if (variant == 3) {
         // Peeling: the plaster shows through torn patches with curled dark edges.
         float peel = fkFbm(p * 1.1 + 4.0);
@@ -254,7 +272,7 @@ vec3 fkBrick(vec3 base, vec3 second, vec2 p) {
     vec2 f = vec2(fract(x) * 0.225, fract(p.y / 0.075) * 0.075);
     float mortar = smoothstep(0.004, 0.008, min(min(f.x, 0.225 - f.x), min(f.y, 0.075 - f.y)));
     float id = fkHash(vec2(floor(x), row));
-    vec3 brick = base * (0.7 + 0.5 * id) * (0.85 + 0.25 * fkFbm(p * 18.0));
+    vec3 brick = base * (0.7 + 0.5 * id) * (0.85 + 0.25 * fkFbmFaint(p * 18.0));
     brick = mix(brick, brick * vec3(0.7, 0.65, 0.6), step(0.85, id));
     vec3 c = mix(second * (0.7 + 0.3 * fkNoise(p * 60.0)), brick, mortar);
     return c * (0.75 + 0.3 * fkFbm(p * 0.7));  // soot
@@ -352,7 +370,7 @@ vec3 materialPattern(int pattern, int variant, vec3 baseColor, vec3 secondColor,
     if (pattern == 9) return fkStone(baseColor, secondColor, p, variant);
     if (pattern == 10) {
         float check = mod(floor(p.x) + floor(p.y), 2.0);
-        return mix(baseColor, secondColor, check) * (0.85 + 0.2 * fkFbm(p * 3.0));
+        return mix(baseColor, secondColor, check) * (0.85 + 0.2 * fkFbmFaint(p * 3.0));
     }
     if (pattern == 11) return fkSkin(baseColor, secondColor, p);
     if (pattern == 12) {
@@ -376,7 +394,7 @@ vec3 materialPattern(int pattern, int variant, vec3 baseColor, vec3 secondColor,
         return baseColor;
     }
     // Plain: a faint mottling so no surface is dead flat.
-    return baseColor * (0.92 + 0.12 * fkFbm(p * 2.0 + worldPos.xz * 0.1));
+    return baseColor * (0.92 + 0.12 * fkFbmFaint(p * 2.0 + worldPos.xz * 0.1));
 }
 )GLSL";
 }
