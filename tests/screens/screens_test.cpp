@@ -620,6 +620,24 @@ TEST_F(Screens, TheKeyCatchesTheBeamAsBrass) {
     EXPECT_GT(shown.mean, behind.mean + 6) << "the key is darker than what is behind it: " << shown.mean << " on " << behind.mean;
     EXPECT_GT(shown.saturation, behind.saturation + 4) << "the key is not the colour of brass";
     EXPECT_GT(shown.bright, 0.01) << "no glint on the key";
+    // Polished brass throws the beam back in a small near-white highlight
+    // well above its golden body: the key's own pixels (those it lights up,
+    // not its shadow), their middle and their brightest few.
+    std::vector<double> own;
+    for (int y = std::max(0, static_cast<int>(where.y0)); y < std::min(with.height, static_cast<int>(where.y1)); ++y)
+        for (int x = std::max(0, static_cast<int>(where.x0)); x < std::min(with.width, static_cast<int>(where.x1)); ++x) {
+            const std::size_t i = (static_cast<std::size_t>(with.height - 1 - y) * with.width + x) * 4;
+            const auto luminance = [i](const render::Image& image) {
+                return 0.299 * image.rgba[i] + 0.587 * image.rgba[i + 1] + 0.114 * image.rgba[i + 2];
+            };
+            if (luminance(with) > luminance(without) + 20) own.push_back(luminance(with));
+        }
+    ASSERT_GT(own.size(), 200u) << "too little of the key to measure";
+    std::sort(own.begin(), own.end());
+    const double body = own[own.size() / 2], glint = own[own.size() - 1 - own.size() / 200];
+    std::printf("the key's body %.0f, its brightest half percent from %.0f\n", body, glint);
+    EXPECT_GT(glint, 230) << "the key's highlight is not near white";
+    EXPECT_GT(glint, body + 50) << "the key's highlight does not stand above its body";
 }
 
 // Each tool is a head and a handle of two materials, both drawn where the
