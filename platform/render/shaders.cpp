@@ -180,8 +180,9 @@ float lit(vec3 n, vec3 l, vec3 v, float rough, float metal, out float specular) 
     float shininess = mix(96.0, 4.0, rough);
     // A polished metal gathers the light it throws back into a narrow
     // highlight, so the sharper its shine the brighter the peak (brass in
-    // the beam glints); dull and painted surfaces keep their soft sheen.
-    float peak = 1.0 + metal * smoothstep(0.6, 0.1, rough) * shininess * 0.15;
+    // the beam glints); dull, painted and half-metal surfaces keep their
+    // soft sheen.
+    float peak = 1.0 + metal * metal * smoothstep(0.6, 0.1, rough) * shininess * 0.15;
     // pow(n.h, shininess), near its peak, as one exponential.
     specular = diffuse > 0.0 ? exp2(shininess * 1.4427 * (min(dot(n, h), 1.0) - 1.0)) * mix(0.04, 0.6, max(1.0 - rough, metal)) * peak : 0.0;
     return diffuse;
