@@ -42,7 +42,9 @@ TEST(SaveNotice, SaysInEveryLanguageThatProgressIsNotKeptUntilSavingWorksAgain) 
         ASSERT_TRUE(engine->localization().setCurrentLanguage(language.code));
         const std::string line = saveNoticeLine(*engine);
         EXPECT_FALSE(line.empty());
-        if (language.code != "en") EXPECT_NE(line, english) << "shown in English";
+        if (language.code != "en") {
+            EXPECT_NE(line, english) << "shown in English";
+        }
     }
     std::filesystem::remove(folder);
     engine->prefs().setInt("level3", 2);

@@ -195,7 +195,9 @@ TEST_F(ScreenShapes, AnUprightScreenLeavesNothingToPressAndAsksToTurnThePhoneInT
         ASSERT_TRUE(languages.setCurrentLanguage(language.code)) << language.code;
         const std::string words = languages.text(turnThePhoneText);
         EXPECT_FALSE(words.empty()) << language.code;
-        if (language.code != "en") EXPECT_NE(words, turnThePhoneText) << language.code << " is not translated";
+        if (language.code != "en") {
+            EXPECT_NE(words, turnThePhoneText) << language.code << " is not translated";
+        }
         said.insert(words);
     }
     EXPECT_EQ(said.size(), offered);

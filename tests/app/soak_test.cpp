@@ -466,7 +466,9 @@ TEST(SoakTest, AStepInThePeakIsNoLeakButAPeakStillRisingIs) {
         const bool passed = soak.run();
         EXPECT_EQ(passed, c.passes) << soak.report().failure;
         EXPECT_EQ(soak.report().stretchPeaksKiB.size(), static_cast<std::size_t>(Soak::stretchCount()));
-        if (!c.passes) EXPECT_THAT(soak.report().failure, HasSubstr("rising through the last stretches"));
+        if (!c.passes) {
+            EXPECT_THAT(soak.report().failure, HasSubstr("rising through the last stretches"));
+        }
     }
 }
 

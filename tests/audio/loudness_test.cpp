@@ -78,7 +78,9 @@ TEST(Loudness, TableOfTheClips) {
     std::printf("%-20s %7s %7s %7s %7s %7s\n", "clip", "seconds", "LUFS", "dBTP", "hp loss", "tail dB");
     for (std::size_t i = 0; i < clips.size(); ++i) {
         const auto& s = clips[i];
-        if (folder) EXPECT_TRUE(audio::writeWav(std::filesystem::path(folder) / (bank.clips()[i].name + ".wav"), s));
+        if (folder) {
+            EXPECT_TRUE(audio::writeWav(std::filesystem::path(folder) / (bank.clips()[i].name + ".wav"), s));
+        }
         const double lufs = audio::integratedLoudness(s, audio::sampleRate);
         const double loss = lufs - audio::smallSpeakerLoudness(s, audio::sampleRate);
         // the last 10 ms against the loudest 10 ms

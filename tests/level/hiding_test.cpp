@@ -242,7 +242,9 @@ TEST_F(Hiding, TheHintIsShownInEveryLanguageOnOffer) {
         const nlohmann::json texts = nlohmann::json::parse(table)["texts"];
         const std::string expected = texts.is_object() ? texts.value(english, std::string()) : english;
         ASSERT_FALSE(expected.empty()) << "no hint in this language";
-        if (code != "en") EXPECT_NE(expected, english);
+        if (code != "en") {
+            EXPECT_NE(expected, english);
+        }
         Engine::Options options;
         options.contentDir = dir;
         e = std::make_unique<Engine>(options);

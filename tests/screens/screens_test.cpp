@@ -908,7 +908,10 @@ TEST_F(Screens, TheCaughtPlayerLooksTheMonsterInTheFace) {
         SCOPED_TRACE(std::string(scene) + " level" + std::to_string(flag));
         std::string set = "boot\nset Chapter text \"" + std::string(chapter) + "\"\n";
         for (int k = 1; k <= 10; ++k) set += "set level" + std::to_string(k) + " int " + (k == flag ? "1" : "0") + "\n";
-        playLines(set + "load \"" + scene + "\"\nframes 2\nset dead int 1\nframes 2\nwait 1\n");
+        playLines(set + "load \"" + scene + "\"\nframes 2\n");
+        // The level's opening scare is long over by the time a monster catches anyone.
+        if (GameObject* scares = engine_->find("JumpScares")) scares->setActive(false);
+        playLines("set dead int 1\nframes 2\nwait 1\n");
         const int position = (flag - 1) % 5 + 1;
         GameObject* monster = engine_->find("Caught " + std::to_string(position) + " Monster");
         ASSERT_NE(monster, nullptr);
