@@ -288,7 +288,8 @@ EscapePlayer::Walked EscapePlayer::walkTo(Vec3 point, float stop, bool watchful)
         // creeps, too slowly for footsteps to sound.
         const bool creep = watchful && !dashing_ &&
                            ((now() - seen_.when < 4 && groundDistance(seen_.at, body.position()) < creepNear));
-        stick(creep ? creepStick : std::clamp(left, 0.2f, 1.0f));
+        // Running away, the stick stays pushed all the way, corners and all.
+        stick(creep ? creepStick : watchful ? std::clamp(left, 0.2f, 1.0f) : 1.0f);
         // The monster in view near by, standing about or going off: the
         // player stands still in the dark and watches it until it has gone.
         if (watchful && now() - seen_.when < 0.05 && groundDistance(seen_.at, body.position()) < 6 && now() - holdSince_ < 20) {
@@ -633,8 +634,12 @@ void EscapePlayer::evade() {
         std::snprintf(where, sizeof where, "moves away from %.1f, %.1f to %s", danger.x, danger.z,
                       refuge.wardrobe ? "a wardrobe" : refuge.node >= 0 ? graph_->waypoint(refuge.node)->name().c_str() : "nowhere: stays put");
         tell(where);
-        for (int node : refuge.way)
-            if (walkTo(graph_->position(node), 0.3f, false) != Walked::Arrived) break;
+        // The way there, cutting each corner whose next waypoint is in a clear line.
+        const GameObject* const self[] = {&body_->gameObject()};
+        for (std::size_t i = 0; i < refuge.way.size(); ++i) {
+            if (i + 1 < refuge.way.size() && clearWalk(graph_->position(refuge.way[i + 1]), self)) continue;
+            if (walkTo(graph_->position(refuge.way[i]), 0.3f, false) != Walked::Arrived) break;
+        }
         const bool hidden = refuge.wardrobe && walkTo(refuge.stand, 0.2f, false) == Walked::Arrived && hide(*refuge.wardrobe);
         if (refuge.wardrobe && !hidden) wardrobes = false;
         if (hidden) {
