@@ -745,8 +745,8 @@ TEST_F(Screens, TheRoomsDressingShowsWhereItStands) {
     const Piece pieces[] = {
         {"Living Room Window 1", nullptr, 2.0f, 1.5f},     {"Kitchen Picture 1", nullptr, 2.0f, 0.0f},
         {"Living Room Skirting 1", nullptr, 1.5f, 0.05f},  {"Hall Rug 1", nullptr, -2.0f, 0.0f},
-        {"Living Room Cobweb 1", "WP Living Room", 1.6f, -0.06f},
-        {"Kitchen Books 1", "Kitchen Rug 1", 1.4f, 0.1f},  {"Living Room Bottles 1", "WP Living Room", 1.4f, 0.1f},
+        {"Living Room Cobweb 1", "Living Room", 1.6f, -0.06f},
+        {"Kitchen Books 1", "Kitchen Rug 1", 1.4f, 0.1f},  {"Living Room Bottles 1", "Living Room", 1.4f, 0.1f},
         // A door frame's post, a rug and the table on it, a beam overhead, a chair on its side.
         {"Frame Door Hall-Kitchen", "WP Hall", 1.8f, 0.0f, {0.795f, 1.2f, 0}},  {"Living Room Rug 1", nullptr, 1.8f, 0.0f},
         {"Hall Beam 2", "Hall Rug 1", 1.0f, -0.09f},
@@ -1091,7 +1091,7 @@ TEST_F(Screens, AMirroredThingShowsItsOutside) {
 TEST_F(Screens, TheNextRoomShowsThroughADoorway) {
     front_->renderer().setInterface(false);
     playLines("boot\nset Chapter text \"One\"\nset level1 int 1\nload \"stage\"\nframes 2\n"
-              "approach \"WP Hall\"\nlook \"WP Living Room\"\nframes 2\n");
+              "approach \"WP Hall\"\nlook \"Living Room\"\nframes 2\n");
     // The living room's floor, seen from the hall through the open doorway
     // between them, lit by the beam; then the same view without that floor.
     GameObject* floor = engine_->find("Living Room Floor");
