@@ -1,6 +1,6 @@
 // The levels against their monster, as shipped: a player who stands still at
 // a chapter's first level is left alone for a while on Normal, and the test
-// player (app/soak/escape_player.hpp) wins every level on Normal.
+// player (app/soak/escape_player.hpp) wins every level on Normal in most seeds.
 #include <algorithm>
 #include <vector>
 
@@ -29,17 +29,18 @@ TEST(Escape, StandingStillAtAChaptersFirstLevelOnNormalIsNotCaughtForTwentySecon
 }
 
 // A few seeds of the test player on every level of a chapter, the monster
-// hunting on Normal: a level it never wins is one a person would hardly win.
+// hunting on Normal: a first playthrough should be fair, so a level it loses
+// in more than one seed of four is one a person would lose too often.
 class EscapeWins : public ::testing::TestWithParam<int> {};
 
-TEST_P(EscapeWins, TheTestPlayerWinsEveryLevelOnNormalInSomeSeed) {
+TEST_P(EscapeWins, TheTestPlayerWinsEveryLevelOnNormalInMostSeeds) {
     const int chapter = GetParam();
     constexpr uint32_t seeds = 9;
     for (int level = 1; level <= 5; ++level) {
         int wins = 0;
         for (uint32_t seed = 1; seed <= seeds; ++seed)
             wins += playLevel(Engine::defaultContentDir(), {chapter, level, "Normal", seed}, 420).won;
-        EXPECT_GT(wins, 0) << "chapter " << chapter << " level " << level << ": never won in " << seeds << " seeds";
+        EXPECT_GE(wins, 7) << "chapter " << chapter << " level " << level << ": won in " << wins << " of " << seeds << " seeds";
     }
 }
 
