@@ -11,6 +11,12 @@
 //   /2400x1080/Auto/2threads  a phone's screen, with the render scale and
 //                             level Auto settles at on the frames it measures;
 //   /2400x1080/High/2threads  the same screen at full scale, for comparison.
+// BM_RenderStagePasses: the 1280x720 High and phone Auto rows on two
+// threads again, the GPU waited for after each pass of the frame (so the
+// frame costs more than the rows above), each pass's time in <pass>_ms:
+// prepare (the lists gathered and sent), shadows, depths (with the clear),
+// surfaces (the shaded pass), over (sprites, glass, particles), upscale
+// (the 3D view brought up to the screen), interface.
 // `--size=WxH` gives the phone row another size.
 // Counters: draw_calls (the most in any frame timed), triangles (a frame's
 // mean), submit_us (the CPU time of Renderer::draw, the GPU not waited
@@ -29,6 +35,7 @@
 // submit_us at most 500, the whole frame within 16.7 ms (33 ms on two
 // threads at 1280x720), 0 allocations on the game's thread.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -101,6 +108,7 @@ struct Row {
     int width, height;
     render::Quality quality;
     int threads;  // 0: the driver's own choice
+    bool passes = false;  // the GPU waited for after each pass, each pass timed
 };
 
 void renderStageFrame(benchmark::State& state, Row row) {
@@ -153,6 +161,10 @@ void renderStageFrame(benchmark::State& state, Row row) {
     }
     glFinish();
     if (!chase.checkChasing(state)) return;
+    // Auto has settled on frames drawn as the game draws them; the waits
+    // between the passes start now.
+    renderer->setPassTimes(row.passes);
+    std::array<double, render::FrameStats::passCount> passes{};
 
     double submit = 0, triangles = 0, monsterInView = 0, gpu = 0;
     int mostDrawCalls = 0;
@@ -170,6 +182,7 @@ void renderStageFrame(benchmark::State& state, Row row) {
         mostDrawCalls = std::max(mostDrawCalls, renderer->stats().drawCalls);
         monsterInView += chase.monsterAhead();
         gpu += renderer->gpuMillis();
+        for (std::size_t p = 0; p < passes.size(); ++p) passes[p] += renderer->stats().passMillis[p];
     }
     const double cpu = processCpuMillis() - cpuBefore;
     const uint64_t made = bench::cAllocationsHere() - before, every = bench::cAllocations() - everyBefore;
@@ -189,6 +202,10 @@ void renderStageFrame(benchmark::State& state, Row row) {
     state.counters["monster_in_view"] = benchmark::Counter(monsterInView, avg);
     state.counters["gpu_timer"] = renderer->timesGpu() ? 1 : 0;
     state.counters["gpu_ms"] = benchmark::Counter(gpu, avg);
+    if (row.passes)
+        for (std::size_t p = 0; p < passes.size(); ++p)
+            state.counters[std::string(render::passName(static_cast<render::FrameStats::Pass>(p))) + "_ms"] =
+                benchmark::Counter(passes[p], avg);
     if (!chase.chasing()) state.SkipWithError("the chase ended");
     if (engine.errorCount() > 0) state.SkipWithError("the house has content errors");
 }
@@ -282,6 +299,17 @@ int main(int argc, char** argv) {
         std::string name = "BM_RenderStageFrame/" + std::to_string(row.width) + "x" + std::to_string(row.height) + "/" +
                            fk::render::qualityName(row.quality);
         if (row.threads > 0) name += "/" + std::to_string(row.threads) + "threads";
+        benchmark::RegisterBenchmark(name.c_str(), fk::renderStageFrame, row)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(fk::bench::LevelThreeChase::lapFrames);
+    }
+    // The same lap with each pass timed: the GPU waited for after each, so
+    // the whole frame costs more than the row above's.
+    const fk::Row passRows[] = {{1280, 720, Quality::High, 2, true}, {phoneWidth, phoneHeight, Quality::Auto, 2, true}};
+    for (const fk::Row& row : passRows) {
+        const std::string name = "BM_RenderStagePasses/" + std::to_string(row.width) + "x" + std::to_string(row.height) +
+                                 "/" + fk::render::qualityName(row.quality) + "/" + std::to_string(row.threads) + "threads";
         benchmark::RegisterBenchmark(name.c_str(), fk::renderStageFrame, row)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()

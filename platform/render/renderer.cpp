@@ -361,6 +361,23 @@ struct Renderer::Impl {
     void uiText(uint64_t id, const std::string& text, int fontSize, const Rect& box, const Color& colour, float scale,
                 float grey);
     void uiLayout(const TextLayout& layout, float left, float top, float scale, const Color& colour, float grey);
+    // Pass times, for the benchmarks: off, a mark costs nothing.
+    bool timingPasses = false;
+    std::chrono::steady_clock::time_point passStarted;
+    std::array<double, FrameStats::passCount> passMillis{};
+    void startPasses() {
+        if (!timingPasses) return;
+        passMillis.fill(0);
+        glFinish();
+        passStarted = std::chrono::steady_clock::now();
+    }
+    void endPass(FrameStats::Pass pass) {
+        if (!timingPasses) return;
+        glFinish();
+        const auto now = std::chrono::steady_clock::now();
+        passMillis[pass] += std::chrono::duration<double, std::milli>(now - passStarted).count();
+        passStarted = now;
+    }
     void count(int64_t triangleCount) {
         ++drawCalls;
         triangles += triangleCount;
@@ -1684,6 +1701,7 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
     glDepthRangef(0, heldDepth);
     drawDepths(heldBatches, false);
     glDepthRangef(0, 1);
+    endPass(FrameStats::Depths);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     // The depths are in: the shaded pass only tests them.
     glDepthMask(GL_FALSE);
@@ -1717,6 +1735,7 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
     glDepthRangef(0, heldDepth);
     drawBatches(heldBatches, false);
     glDepthRangef(0, 1);
+    endPass(FrameStats::Surfaces);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
 
@@ -1779,6 +1798,7 @@ void Renderer::Impl::drawScene(Engine& engine, bool debugLines) {
         count(0);
     }
     glDepthMask(GL_TRUE);
+    endPass(FrameStats::Over);
 }
 
 // ---- the interface -------------------------------------------------------------------
@@ -2103,6 +2123,25 @@ void Renderer::setQuality(Quality quality, bool phone) { budget_.choose(quality,
 
 void Renderer::setCulling(bool on) { impl_->culling = on; }
 
+void Renderer::setPassTimes(bool on) {
+    impl_->timingPasses = on;
+    impl_->passMillis.fill(0);
+}
+
+const char* passName(FrameStats::Pass pass) {
+    switch (pass) {
+    case FrameStats::Prepare: return "prepare";
+    case FrameStats::Shadows: return "shadows";
+    case FrameStats::Depths: return "depths";
+    case FrameStats::Surfaces: return "surfaces";
+    case FrameStats::Over: return "over";
+    case FrameStats::Upscale: return "upscale";
+    case FrameStats::Interface: return "interface";
+    case FrameStats::passCount: break;
+    }
+    return "?";
+}
+
 void Renderer::measureFrame(double millis) {
     Impl& r = *impl_;
     // The GPU's own time where it is known, and recent: the scale changes
@@ -2133,6 +2172,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
     QualitySettings settings = budget_.settings();
     settings.air = settings.air && air_;
     r.apply(settings);
+    r.startPasses();
     r.beginGpuTimer();
     // The 3D view at its scale; the interface always at the screen's own.
     const float scale = renderScale();
@@ -2153,8 +2193,10 @@ void Renderer::draw(Engine& engine, int width, int height) {
     if (camera) {
         r.gather(engine, *camera, static_cast<float>(width) / static_cast<float>(height));
         r.upload();
+        r.endPass(FrameStats::Prepare);
         if (r.lights.spotOn) r.drawShadows(engine.frameCount());
     }
+    r.endPass(FrameStats::Shadows);
     glBindFramebuffer(GL_FRAMEBUFFER, scaled ? r.sceneFramebuffer : target_);
     glViewport(0, 0, drawnWidth, drawnHeight);
     // The fog's colour after the output curve: what lies beyond the far plane.
@@ -2166,9 +2208,12 @@ void Renderer::draw(Engine& engine, int width, int height) {
         glBindFramebuffer(GL_FRAMEBUFFER, target_);
         r.drawUpscaled(width, height, drawnWidth, drawnHeight);
     }
+    r.endPass(FrameStats::Upscale);
     if (engine.hasScene() && interface_) r.drawInterface(engine, width, height);
     glBindVertexArray(0);
+    r.endPass(FrameStats::Interface);
     r.endGpuTimer();
+    stats_.passMillis = r.passMillis;
 
     stats_.drawCalls = r.drawCalls;
     stats_.triangles = r.triangles;

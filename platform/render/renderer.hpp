@@ -44,7 +44,15 @@ struct FrameStats {
     double submitMicros = 0;  // CPU time of draw(), the GPU not waited for
     int plainPictures = 0;    // interface pictures drawn as plain rectangles (none drawn, no room)
     int drawnWidth = 0, drawnHeight = 0;  // the 3D view's pixels, at its scale
+    // With pass times on (see Renderer::setPassTimes), each pass's wall time
+    // from the GPU's finishing the one before to its own end, in ms: the
+    // lists gathered and sent, the beam's shadow map, the depths (with the
+    // clear), the shaded surfaces, what is drawn over them (sprites, glass,
+    // particles), the 3D view brought up to the screen, the interface.
+    enum Pass { Prepare, Shadows, Depths, Surfaces, Over, Upscale, Interface, passCount };
+    std::array<double, passCount> passMillis{};
 };
+const char* passName(FrameStats::Pass pass);
 
 class Renderer {
 public:
@@ -87,6 +95,10 @@ public:
     // Draws the air (on by default, where the quality level has it): the
     // dust in the beam, the moonlight through the windows, the floor's mist.
     void setAir(bool on) { air_ = on; }
+    // For the benchmarks: waits for the GPU (glFinish) after each pass of
+    // the frame and keeps the time each took in stats().passMillis. Slows
+    // the frame (the passes no longer overlap the CPU's work); off by default.
+    void setPassTimes(bool on);
 
     const FrameStats& stats() const { return stats_; }
     // Everything the renderer has reported (also on stderr), each once.
