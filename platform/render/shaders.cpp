@@ -78,18 +78,22 @@ layout(std140) uniform Frame {
 // colour c comes out as lift + c * keep; blended over the finished picture
 // it gives what finishing the blend would.
 const char* const finishGlsl = R"(
+// The film's finish at a pixel: `d` is its offset from the middle of the
+// screen in screen heights.
+float finishAt(vec2 d, vec4 finish, out vec3 lift) {
+    const float vignette = 0.8, grainStrength = 0.03;
+    float edge = smoothstep(0.35, 1.05, length(d)) * vignette;
+    float grain = (fkHash(gl_FragCoord.xy + vec2(finish.z * 37.0, finish.z * 91.0)) - 0.5) * 2.0 * grainStrength;
+    lift = vec3(max(grain, 0.0));
+    return 1.0 - clamp(edge + max(-grain, 0.0) * 4.0, 0.0, 1.0);
+}
 float finishKeep(vec4 finish, out vec3 lift) {
     // A view drawn at a scale is finished when it is brought up to the screen.
     if (finish.w > 0.5) {
         lift = vec3(0.0);
         return 1.0;
     }
-    const float vignette = 0.8, grainStrength = 0.03;
-    vec2 d = (gl_FragCoord.xy / finish.xy - 0.5) * vec2(finish.x / finish.y, 1.0);
-    float edge = smoothstep(0.35, 1.05, length(d)) * vignette;
-    float grain = (fkHash(gl_FragCoord.xy + vec2(finish.z * 37.0, finish.z * 91.0)) - 0.5) * 2.0 * grainStrength;
-    lift = vec3(max(grain, 0.0));
-    return 1.0 - clamp(edge + max(-grain, 0.0) * 4.0, 0.0, 1.0);
+    return finishAt((gl_FragCoord.xy / finish.xy - 0.5) * vec2(finish.x / finish.y, 1.0), finish, lift);
 }
 )";
 
@@ -389,11 +393,14 @@ void main() { fragColor = vColor; }
 ShaderSource upscaleShader() {
     ShaderSource s{"upscale", header, header};
     s.vertex += R"(
+uniform vec4 uFinish;
 out vec2 vUv;
+out vec2 vMiddle;  // from the middle of the screen, in screen heights
 void main() {
     // One triangle over the whole screen.
     vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     vUv = corner;
+    vMiddle = (corner - 0.5) * vec2(uFinish.x / uFinish.y, 1.0);
     gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -401,6 +408,7 @@ void main() {
     s.fragment += finishGlsl;
     s.fragment += R"(
 in vec2 vUv;
+in vec2 vMiddle;
 uniform sampler2D uScene;
 uniform vec4 uSource;  // xy: one texel of the texture; zw: the size drawn, in texels
 uniform vec4 uFinish;
@@ -411,8 +419,11 @@ vec3 tap(vec2 texel) {
     return texture(uScene, at * uSource.xy).rgb;
 }
 void main() {
-    // Catmull-Rom over four by four texels, in nine bilinear taps: sharper
-    // than bilinear, without its blur of the small text on a poster.
+    // Catmull-Rom over four by four texels, sharper than bilinear, without
+    // its blur of the small text on a poster; in five bilinear taps, a cross:
+    // the four corners' weights (under a hundredth of the whole between
+    // them) are left out and the rest made to sum to one again. At a phone's
+    // screen every tap is paid at millions of pixels.
     vec2 p = vUv * uSource.zw;
     vec2 centre = floor(p - 0.5) + 0.5;
     vec2 f = p - centre;
@@ -422,12 +433,13 @@ void main() {
     vec2 w3 = f * f * (-0.5 + 0.5 * f);
     vec2 w12 = w1 + w2;
     vec2 t0 = centre - 1.0, t3 = centre + 2.0, t12 = centre + w2 / w12;
-    vec3 c = (tap(vec2(t0.x, t0.y)) * w0.x + tap(vec2(t12.x, t0.y)) * w12.x + tap(vec2(t3.x, t0.y)) * w3.x) * w0.y +
+    vec3 c = tap(vec2(t12.x, t0.y)) * (w12.x * w0.y) +
              (tap(vec2(t0.x, t12.y)) * w0.x + tap(vec2(t12.x, t12.y)) * w12.x + tap(vec2(t3.x, t12.y)) * w3.x) * w12.y +
-             (tap(vec2(t0.x, t3.y)) * w0.x + tap(vec2(t12.x, t3.y)) * w12.x + tap(vec2(t3.x, t3.y)) * w3.x) * w3.y;
+             tap(vec2(t12.x, t3.y)) * (w12.x * w3.y);
+    c /= w12.x * (w0.y + w12.y + w3.y) + w12.y * (w0.x + w3.x);
     c = max(c, vec3(0.0));
     vec3 lift;
-    float keep = finishKeep(uFinish, lift);
+    float keep = finishAt(vMiddle, uFinish, lift);
     fragColor = vec4(lift + c * keep, 1.0);
 }
 )";
