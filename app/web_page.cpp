@@ -132,6 +132,7 @@ struct Page {
     std::unique_ptr<fk::render::Renderer> renderer;
     std::unique_ptr<Game> game;
     double lastTime = -1;
+    double lastWork = 0;  // the last frame's own work, in ms
     double owed = 0;
     bool drawn = false;
     int quality = -1;  // the stored level the renderer was last told
@@ -197,6 +198,7 @@ struct Page {
         // The interval between frames is what a pixel-bound phone pays for
         // its GPU too: Auto's render scale follows it.
         if (lastTime >= 0) renderer->measureFrame((now - lastTime) * 1000.0);
+        const double interval = lastTime < 0 ? 0 : (now - lastTime) * 1000.0;  // the last frame's, in ms
         const double elapsed = lastTime < 0 ? 0 : std::min(now - lastTime, longestFrame);
         lastTime = now;
         // Whole frames of the game's fixed time, as many as the real time owes.
@@ -217,10 +219,23 @@ struct Page {
             return;
         }
         page.afterFrame();
-        game->sound.update();
+        // The first picture comes before the first scene's sounds are made:
+        // a page plays no sound before the first touch anyway.
+        if (drawn) game->sound.update();
         showCaptions();
         draw();
-        fk::WebPage::frameWork(emscripten_get_now() - now * 1000.0);
+        // The time this frame waits for the next (on the GPU, or for the
+        // screen) makes a clip that no scene has asked for yet, where one
+        // fits in it: a house's sounds are made in the menus' idle time
+        // rather than with its load. Where nobody plays (a menu, a film) a
+        // frame may also grow to the longest the game's clock follows, so
+        // the menus' waits last no longer for it. It counts as the frame's work.
+        const double drawnIn = emscripten_get_now() - now * 1000.0;
+        double spare = interval - std::max(drawnIn, lastWork);
+        if (!engine.findWithTag("Player")) spare = std::max(spare, longestFrame * 1000.0 - drawnIn);
+        if (interval > 0) game->sound.makeOneAhead(spare);
+        lastWork = emscripten_get_now() - now * 1000.0;
+        fk::WebPage::frameWork(lastWork);
     }
 
     // The sound's captions, oldest first, into the renderer's overlay.

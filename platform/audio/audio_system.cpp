@@ -338,18 +338,41 @@ void AudioSystem::prepareScene() {
             std::find(wanted.begin(), wanted.end(), static_cast<std::size_t>(clip)) == wanted.end())
             wanted.push_back(static_cast<std::size_t>(clip));
     });
-    if (wanted.empty()) return;
-    const auto clips = bank_.synthesizeSome(wanted);
-    for (std::size_t i : wanted) {
+    if (!wanted.empty()) makeClips(wanted);
+}
+
+void AudioSystem::makeClips(const std::vector<std::size_t>& which) {
+    const auto began = std::chrono::steady_clock::now();
+    const auto clips = bank_.synthesizeSome(which);
+    double seconds = 0;
+    for (std::size_t i : which) {
         const std::vector<int16_t>& samples = clips[i];
         made_[i] = true;
         clipBytes_ += samples.size() * sizeof(int16_t);
+        seconds += clipLengths_[i];
         if (!device_) continue;
         alGenBuffers(1, &buffers_[i]);
         alBufferData(buffers_[i], AL_FORMAT_MONO16, samples.data(), static_cast<ALsizei>(samples.size() * 2),
                      sampleRate);
     }
+    // The pace: all the time making clips took over all the seconds made.
+    madeMillis_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    madeSeconds_ += seconds;
 }
+
+bool AudioSystem::makeOneAhead(double spareMillis) {
+    if (!(madeSeconds_ >= 1)) return false;  // no pace to go by yet
+    const double millisPerSecond = madeMillis_ / madeSeconds_;
+    for (std::size_t i = 0; i < made_.size(); ++i) {
+        if (made_[i] || clipLengths_[i] * millisPerSecond > spareMillis) continue;  // a long one waits for more room
+        if (device_) alcMakeContextCurrent(static_cast<ALCcontext*>(context_));
+        makeClips({i});
+        return true;
+    }
+    return false;
+}
+
+bool AudioSystem::allMade() const { return std::find(made_.begin(), made_.end(), false) == made_.end(); }
 
 int AudioSystem::voiceCount() const {
     int n = 0;

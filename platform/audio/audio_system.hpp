@@ -98,6 +98,17 @@ public:
     // when the first scene that names it comes, all of that scene's at once.
     std::size_t clipBytes() const { return clipBytes_; }
 
+    // Spare time between frames: makes the first clip of the bank that no
+    // scene has asked for yet and that, at the pace the clips made so far
+    // took, should take less than `spareMillis` (before a second of sound
+    // was made, there is no pace to go by: none).
+    // True when one was made. A front end whose frames wait on the GPU calls
+    // it with the wait, so a house's clips are made in the menus' idle time
+    // and not with the house's load.
+    bool makeOneAhead(double spareMillis);
+    // Whether every clip of the bank is made.
+    bool allMade() const;
+
     // Voices in use (sources being heard or paused).
     int voiceCount() const;
 
@@ -147,6 +158,8 @@ private:
     void mix(std::span<float> interleaved);
     // Makes the clips the scene's sources name that are not made yet.
     void prepareScene();
+    // Makes these clips (none made yet) and hands them to the library.
+    void makeClips(const std::vector<std::size_t>& which);
     void followListener();
     Voice* voiceOf(uint64_t component);
     Voice* freeVoice(int clip);  // one that last played the clip if there is one
@@ -176,6 +189,7 @@ private:
     std::string preparedName_;
     std::vector<float> clipLengths_;
     std::size_t clipBytes_ = 0;
+    double madeMillis_ = 0, madeSeconds_ = 0;  // the time making clips took, and the seconds of sound made
     std::array<Voice, maxVoices> voices_{};
     std::array<Caption, maxCaptions> captionSlots_{};
     std::array<CaptionLine, maxCaptions> lines_{};

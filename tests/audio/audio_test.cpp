@@ -273,6 +273,32 @@ TEST_F(Listening, ThePauseSilencesTheGameButNotTheInterface) {
     EXPECT_GT(listen(game, sound, 0.5).both(), 0.01);  // the wind goes on where it stopped
 }
 
+// A frame's spare time makes the clips no scene has asked for yet, one a call
+// and only where the pace of the clips made so far says it fits; a scene
+// that comes later plays them as made and makes none again.
+TEST_F(Listening, SpareTimeMakesTheClipsAheadOneAtATime) {
+    TestGame game({{"menu", scene({camera(), source("Wind", "wind", {})})},
+                   {"house", scene({camera(), source("Growl", "growl", {}, R"(, "loop": false)")})}});
+    game.load(0);
+    AudioSystem sound(game.engine(), loopback());
+    EXPECT_FALSE(sound.makeOneAhead(1e9)) << "no clip was timed yet: no guess of the pace";
+    listen(game, sound, 0.1);
+    const std::size_t afterMenu = sound.clipBytes();
+    EXPECT_FALSE(sound.makeOneAhead(0)) << "no room, no clip";
+    EXPECT_EQ(sound.clipBytes(), afterMenu);
+    std::size_t made = 0, last = afterMenu;
+    while (sound.makeOneAhead(1e9)) {
+        ++made;
+        EXPECT_GT(sound.clipBytes(), last) << "each call makes one clip";
+        last = sound.clipBytes();
+    }
+    EXPECT_TRUE(sound.allMade());
+    EXPECT_EQ(made + 1, sound.bank().clips().size()) << "one call each for every clip but the menu's";
+    game.load(1);
+    EXPECT_GT(listen(game, sound, 0.3).both(), 0.003) << "a clip made ahead plays";
+    EXPECT_EQ(sound.clipBytes(), last) << "and is not made again";
+}
+
 // The clips a scene names are made when it comes, once each: the game starts
 // without making the house's, and a scene that comes again makes nothing.
 TEST_F(Listening, EachSceneBringsItsOwnClipsOnce) {
