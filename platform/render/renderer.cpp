@@ -450,11 +450,19 @@ bool Renderer::Impl::build(std::string& error) {
     Entry entries[] = {{&depth, depthShader()},       {&sprite, spriteShader()},
                        {&particle, particleShader()}, {&line, lineShader()},
                        {&interface, interfaceShader()}, {&upscale, upscaleShader()}};
-    for (Entry& e : entries) {
-        *e.program = buildProgram(e.source, error);
-        if (!*e.program) return false;
+    // All asked of the driver before any answer is read (see PendingProgram).
+    PendingProgram pending[std::size(entries)];
+    for (std::size_t i = 0; i < std::size(entries); ++i) pending[i] = startProgram(entries[i].source);
+    bool built = buildLitPrograms(error);
+    for (std::size_t i = 0; i < std::size(entries); ++i) {
+        std::string why;
+        *entries[i].program = finishProgram(pending[i], why);
+        if (!*entries[i].program && built) {
+            error = why;
+            built = false;
+        }
     }
-    if (!buildLitPrograms(error)) return false;
+    if (!built) return false;
     glGenBuffers(1, &poseUniforms);
     glBindBuffer(GL_UNIFORM_BUFFER, poseUniforms);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(float) * 12 * maxPosedParts, nullptr, GL_DYNAMIC_DRAW);
@@ -616,12 +624,26 @@ bool Renderer::Impl::buildLitSet(int layers, std::string& error) {
         if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
     }
     std::vector<LitProgram>& litPrograms = litSets[layers];
-    for (const auto& [pattern, variant] : kinds) {
+    // All asked of the driver before any answer is read (see PendingProgram).
+    std::vector<PendingProgram> pending;
+    pending.reserve(kinds.size());
+    for (const auto& [pattern, variant] : kinds) pending.push_back(startProgram(litShader(pattern, variant, layers)));
+    bool built = true;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        const auto& [pattern, variant] = kinds[k];
         LitProgram p;
         p.pattern = pattern;
         p.variant = variant;
-        p.program = buildProgram(litShader(pattern, variant, layers), error);
-        if (!p.program) return false;
+        std::string why;
+        p.program = finishProgram(pending[k], why);
+        if (!p.program && built) {
+            error = why;
+            built = false;
+        }
+        if (!built) {
+            if (p.program) glDeleteProgram(p.program);
+            continue;  // the rest are let go too
+        }
         glUniformBlockBinding(p.program, glGetUniformBlockIndex(p.program, "Frame"), 0);
         glUniformBlockBinding(p.program, glGetUniformBlockIndex(p.program, "Poses"), 1);
         p.boxUv = uniform(p.program, "uBoxUv");
@@ -636,7 +658,11 @@ bool Renderer::Impl::buildLitSet(int layers, std::string& error) {
         glUniform1i(uniform(p.program, "uShadowMap"), 0);
         litPrograms.push_back(p);
     }
-    return true;
+    if (!built) {
+        for (const LitProgram& p : litPrograms) glDeleteProgram(p.program);
+        litPrograms.clear();
+    }
+    return built;
 }
 
 // The beam's two shadow maps at the level's size and filter.

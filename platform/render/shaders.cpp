@@ -487,47 +487,65 @@ void main() {
 
 namespace {
 
-bool compile(GLuint shader, const std::string& text, const std::string& name, const char* stage, std::string& error) {
-    const char* source = text.c_str();
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
+// The compiler's log of a shader that did not compile, or "".
+std::string compileFault(GLuint shader, const std::string& name, const char* stage) {
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok) return true;
+    if (ok) return {};
     GLint length = 0;
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     std::string log(length > 0 ? static_cast<std::size_t>(length) : 1, '\0');
     glGetShaderInfoLog(shader, length, nullptr, log.data());
-    error = std::string("shader \"") + name + "\" (" + stage + ") does not compile:\n" + log.c_str();
-    return false;
+    return std::string("shader \"") + name + "\" (" + stage + ") does not compile:\n" + log.c_str();
 }
 
 }  // namespace
 
-GLuint buildProgram(const ShaderSource& source, std::string& error) {
-    GLuint vs = glCreateShader(GL_VERTEX_SHADER), fs = glCreateShader(GL_FRAGMENT_SHADER);
-    GLuint program = 0;
-    if (compile(vs, source.vertex, source.name, "vertex", error) &&
-        compile(fs, source.fragment, source.name, "fragment", error)) {
-        program = glCreateProgram();
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glLinkProgram(program);
-        GLint ok = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &ok);
-        if (!ok) {
+PendingProgram startProgram(const ShaderSource& source) {
+    PendingProgram p;
+    p.name = source.name;
+    p.vertex = glCreateShader(GL_VERTEX_SHADER);
+    p.fragment = glCreateShader(GL_FRAGMENT_SHADER);
+    const char* vertex = source.vertex.c_str();
+    const char* fragment = source.fragment.c_str();
+    glShaderSource(p.vertex, 1, &vertex, nullptr);
+    glShaderSource(p.fragment, 1, &fragment, nullptr);
+    glCompileShader(p.vertex);
+    glCompileShader(p.fragment);
+    p.program = glCreateProgram();
+    glAttachShader(p.program, p.vertex);
+    glAttachShader(p.program, p.fragment);
+    glLinkProgram(p.program);
+    return p;
+}
+
+GLuint finishProgram(PendingProgram& p, std::string& error) {
+    GLuint program = p.program;
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        // A shader that did not compile says why in its own words.
+        error = compileFault(p.vertex, p.name, "vertex");
+        if (error.empty()) error = compileFault(p.fragment, p.name, "fragment");
+        if (error.empty()) {
             GLint length = 0;
             glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
             std::string log(length > 0 ? static_cast<std::size_t>(length) : 1, '\0');
             glGetProgramInfoLog(program, length, nullptr, log.data());
-            error = std::string("shader \"") + source.name + "\" does not link:\n" + log.c_str();
-            glDeleteProgram(program);
-            program = 0;
+            error = std::string("shader \"") + p.name + "\" does not link:\n" + log.c_str();
         }
+        glDeleteProgram(program);
+        program = 0;
     }
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    glDeleteShader(p.vertex);
+    glDeleteShader(p.fragment);
+    p = PendingProgram{};
     return program;
+}
+
+GLuint buildProgram(const ShaderSource& source, std::string& error) {
+    PendingProgram pending = startProgram(source);
+    return finishProgram(pending, error);
 }
 
 }  // namespace fk::render

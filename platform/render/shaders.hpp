@@ -58,4 +58,16 @@ constexpr int maxPosedParts = 256;
 // compiler's log in `error`, when it does not build.
 GLuint buildProgram(const ShaderSource& source, std::string& error);
 
+// The same in two halves. Every question to the driver waits until it has
+// done all it was asked before, so a batch of programs is started first
+// (the driver compiles one while the next is handed over) and asked about
+// only then: one wait for the batch, not three for each program.
+struct PendingProgram {
+    GLuint program = 0, vertex = 0, fragment = 0;
+    std::string name;
+};
+PendingProgram startProgram(const ShaderSource& source);
+// The program, or 0 with the reason in `error`; the shaders are let go either way.
+GLuint finishProgram(PendingProgram& pending, std::string& error);
+
 }  // namespace fk::render

@@ -22,6 +22,8 @@
 #include "platform/kits/first_person.hpp"
 #include "platform/kits/screen_taps.hpp"
 #include "platform/kits/touch_controls.hpp"
+#include "platform/render/gl.hpp"
+#include "platform/render/shaders.hpp"
 #include "state/keys.hpp"
 #include "support/temp_dir.hpp"
 
@@ -174,6 +176,29 @@ protected:
     std::map<std::string, render::Image> pictures_;
 };
 WindowFront* Screens::front_ = nullptr;
+
+// Programs are asked of the driver as a batch before any answer is read: a
+// shader that does not build still says which it is and why, and the others
+// of the batch build.
+TEST_F(Screens, AShaderThatDoesNotBuildIsNamedWithTheCompilersWords) {
+    render::ShaderSource good = render::spriteShader();
+    render::ShaderSource broken = good;
+    broken.name = "broken";
+    broken.fragment += "\nthis is not a shader;\n";
+    render::PendingProgram first = render::startProgram(good), second = render::startProgram(broken),
+                           third = render::startProgram(good);
+    std::string error;
+    const GLuint built = render::finishProgram(first, error);
+    EXPECT_NE(built, 0u);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(render::finishProgram(second, error), 0u);
+    EXPECT_NE(error.find("shader \"broken\" (fragment) does not compile"), std::string::npos) << error;
+    std::string after;
+    const GLuint again = render::finishProgram(third, after);
+    EXPECT_NE(again, 0u) << after;
+    glDeleteProgram(built);
+    glDeleteProgram(again);
+}
 
 TEST_F(Screens, MainMenuPlayButtonStandsOutAndHoldsItsLabel) {
     play("main_menu");
