@@ -12,8 +12,11 @@
 //       (the browser's own throttling); level 1 playable is a first visit
 //       from the main menu (the opening is 28 s of film that no speed
 //       shortens), Play, Chapter One and Level 1 tapped as soon as each
-//       shows, until the house's first frames are drawn (goals 8 s, 12 s);
-//       slow_level1_steps_ms when each step of it was reached
+//       shows, until the house's first frames are shown (goals 8 s, 12 s;
+//       the median of three); slow_level1_steps_ms when each step of the
+//       median run was reached, and in `after` the frames of the first 3 s
+//       of play after it (their mean and longest interval); level1_ms and
+//       level1_steps_ms the same on this machine unthrottled
 //   house_frame_ms   the chase of level 3 (bench/level_three_chase.hpp, the
 //       desktop benchmarks' lap, ?bench=chase) as the browser shows it at a
 //       phone's canvas (2402 by 1082 pixels): the mean time between animation
@@ -156,32 +159,63 @@ async function slowFirstFrame(browser, base) {
   }
 }
 
-async function slowLevelOne(browser, base) {
-  const { context, page } = await slowPhone(browser);
+// The intervals between animation frames over the first seconds of play:
+// work put off past the mark that makes play stutter shows here.
+function framesAfter(page, seconds) {
+  return page.evaluate((ms) => new Promise((done) => {
+    const times = [];
+    function tick(t) {
+      times.push(t);
+      if (t - times[0] < ms) requestAnimationFrame(tick);
+      else {
+        const gaps = times.slice(1).map((v, i) => v - times[i]);
+        done({ frames: gaps.length, mean_ms: (times[times.length - 1] - times[0]) / gaps.length, longest_ms: Math.max(...gaps) });
+      }
+    }
+    requestAnimationFrame(tick);
+  }), seconds * 1000);
+}
+
+// Level 1 from the main menu on a first visit, on the slow phone or on this
+// machine as it is: when each step was reached, from the navigation.
+async function levelOne(browser, base, throttled) {
+  const { context, page } = throttled ? await slowPhone(browser) : await plainPhone(browser);
   try {
     await page.goto(base + '?scene=main', { timeout: 180000 });
     await page.waitForFunction(() => window.fiveKeys && window.fiveKeys.firstFrameMs() !== null, null,
       { timeout: 180000 });
-    // When each step was reached, from the navigation: where the time goes.
     const steps = {};
     const reached = async (name) => { steps[name] = await page.evaluate(() => performance.now()); };
-    await reached('first_frame');
+    steps.first_frame = await page.evaluate(() => window.fiveKeys.firstFrameMs());
     const fingers = await Fingers.on(page);
     await tap(page, fingers, 'Play', 120000);
+    await reached('play_tapped');
     await waitForScene(page, 'Chapter Selection', 120000);
     await reached('chapters');
     await tap(page, fingers, 'Chapter One', 120000);
     await waitForScene(page, 'levelselection', 120000);
     await reached('levels');
     await tap(page, fingers, 'Level1', 120000);
+    await reached('level1_tapped');
     await waitForScene(page, 'stage', 180000);
     await reached('stage');
-    await frames(page, 2);
+    // Two frames shown after the one that found the house: the browser
+    // holds an animation frame back until the GPU is done with the last,
+    // so the house's first picture is on the screen (the game's own frame
+    // count is no mark: a long frame plays several of them at once).
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     await reached('playable');
+    steps.after = await framesAfter(page, 3);
     return steps;
   } finally {
     await context.close();
   }
+}
+
+async function plainPhone(browser) {
+  const context = await browser.newContext({ viewport: { width: 960, height: 540 }, hasTouch: true });
+  const page = await context.newPage();
+  return { context, page };
 }
 
 async function chaseFrame(browser, base) {
@@ -259,7 +293,11 @@ try {
   }
 
   const slowFirst = await slowFirstFrame(browser, server.base);
-  const slowLevel = await slowLevelOne(browser, server.base);
+  const slowLevels = [], levels = [];
+  for (let i = 0; i < 3; ++i) slowLevels.push(await levelOne(browser, server.base, true));
+  for (let i = 0; i < 3; ++i) levels.push(await levelOne(browser, server.base, false));
+  const slowLevel = slowLevels.slice().sort((a, b) => a.playable - b.playable)[1];
+  const level = levels.slice().sort((a, b) => a.playable - b.playable)[1];
   const house = await chaseFrame(browser, server.base);
   const bare = await bareFrame(browser);
 
@@ -278,8 +316,12 @@ try {
     slow_first_frame_ms: slowFirst,
     slow_first_frame_goal_ms: 8000,
     slow_level1_ms: slowLevel.playable,
+    slow_level1_ms_runs: slowLevels.map((r) => r.playable),
     slow_level1_steps_ms: slowLevel,
     slow_level1_goal_ms: 12000,
+    level1_ms: level.playable,
+    level1_ms_runs: levels.map((r) => r.playable),
+    level1_steps_ms: level,
     house_frame_ms: house.mean ?? null,
     house_frames_measured: house.frames ?? null,
     house_frame_work_ms: house.work ?? null,
