@@ -249,9 +249,16 @@ void main() {
         // back, softly, from ahead and a little above.
         vec3 back = normalize(-uSpotDirection.xyz + vec3(0.0, 0.6, 0.0));
         float wrap = clamp(dot(n, back) * 0.6 + 0.4, 0.0, 1.0);
-        diffuseLight += uSpotColor.rgb * 0.05 * wrap;
+        // And the lamp's own spill, from round its head, lights the
+        // fingers and the body nearest it a little more than the wrist.
+        vec3 toHead = uSpotPosition.xyz - vWorld;
+        float nearHead = 1.0 / (1.0 + dot(toHead, toHead) * 40.0);
+        float spill = clamp(dot(n, normalize(toHead + vec3(0.0, 0.1, 0.0))) * 0.5 + 0.5, 0.0, 1.0) * nearHead;
+        diffuseLight += uSpotColor.rgb * (0.05 * wrap + 0.06 * spill);
         float diffuse = lit(n, back, v, rough, uMetallic, shine);
-        specularLight += uSpotColor.rgb * 0.05 * shine * diffuse;
+        // A metal body shows the lit room in a broad sheen along its length.
+        float sheen = pow(max(dot(n, normalize(back + v)), 0.0), 10.0) * uMetallic;
+        specularLight += uSpotColor.rgb * (0.05 * shine * diffuse + 0.12 * sheen);
     } else if (uSpotPosition.w > 0.5) {
         vec3 l = uSpotPosition.xyz - vWorld;
         float d = length(l);

@@ -701,6 +701,31 @@ TEST_F(Screens, TheToolsShowTheirHeadsAndHandles) {
     }
 }
 
+// The pale glint of the monster's eyes: pixels bright and yellow-white in one
+// picture that are not in the other (the same view without the monster).
+struct Glint {
+    int count = 0;
+    float x = 0, y = 0;  // their middle, from the bottom left
+};
+Glint eyesIn(const render::Image& with, const render::Image& without) {
+    Glint g;
+    double sx = 0, sy = 0;
+    const auto pale = [](const uint8_t* p) { return p[0] > 200 && p[1] > 180 && p[2] > 90; };
+    for (int row = 0; row < with.height; ++row)
+        for (int x = 0; x < with.width; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(row) * with.width + x) * 4;
+            if (!pale(&with.rgba[i]) || pale(&without.rgba[i])) continue;
+            ++g.count;
+            sx += x;
+            sy += with.height - 1 - row;
+        }
+    if (g.count > 0) {
+        g.x = static_cast<float>(sx / g.count);
+        g.y = static_cast<float>(sy / g.count);
+    }
+    return g;
+}
+
 // The monster standing still and facing the player `distance` metres down
 // the farmhouse's long line of rooms (the living room's open doorway and
 // beyond), the player looking at it.
@@ -718,8 +743,16 @@ GameObject* monsterFacingThePlayer(ScriptRunner& runner, Engine& engine, float d
     player->setPosition({12.75f, 0, 3.25f});
     monster->setPosition({12.75f - distance, 0, 3.25f});
     monster->setRotation(Quat::euler({0, 90, 0}));
-    player->getComponent<FirstPersonController>()->setView(270, 0);
+    auto* walker = player->getComponent<FirstPersonController>();
+    walker->setView(270, 0);
     EXPECT_TRUE(runner.run("look \"Lair 3/vEnemyAI_Mobile\"\nframes 2\n")) << runner.error();
+    // Near, a player raises the beam to what looms over them: its head and
+    // shoulders, not the middle of its height.
+    if (distance < 4) {
+        const float eye = 1.6f, shoulders = 1.8f;
+        walker->setView(270, std::atan2(eye - shoulders, distance) * 57.2957795f);
+        EXPECT_TRUE(runner.run("frames 2\n")) << runner.error();
+    }
     return monster;
 }
 
@@ -753,6 +786,30 @@ TEST_F(Screens, TheMonsterStandsOutInTheBeamNearAndFar) {
         EXPECT_GT(difference(with, without, body), c.differs) << "the monster does not show";
         EXPECT_GT(std::fabs(measure(with, body).mean - measure(without, body).mean), c.contrast) << "the monster is lost in the dark behind it";
         EXPECT_GT(measure(with, eyeBox).bright, measure(without, eyeBox).bright + 0.005) << "its eyes do not catch the light at " << c.distance << " m";
+        if (c.distance > 4) continue;
+        // Near, its head is lit, not a black hood round two glints: round
+        // its eyes (found by their shine, wherever its gait has carried its
+        // head) the skull's own pixels, where it changes the view and the
+        // eyeshine left out, are mostly grey in the beam.
+        const Glint eyes = eyesIn(with, without);
+        ASSERT_GT(eyes.count, 0) << "no eyes to find its head by";
+        const float skullHalf = std::fabs(onScreen(monster->position() + Vec3{0.55f, 1.92f, 0.1f}).x -
+                                          onScreen(monster->position() + Vec3{0.55f, 1.92f, 0}).x);
+        const Rect skullBox = around(eyes.x, eyes.y - skullHalf * 0.3f, skullHalf);
+        std::vector<double> own;
+        for (int y = std::max(0, static_cast<int>(skullBox.y0)); y < std::min(with.height, static_cast<int>(skullBox.y1)); ++y)
+            for (int x = std::max(0, static_cast<int>(skullBox.x0)); x < std::min(with.width, static_cast<int>(skullBox.x1)); ++x) {
+                const std::size_t i = (static_cast<std::size_t>(with.height - 1 - y) * with.width + x) * 4;
+                const auto luminance = [i](const render::Image& image) {
+                    return 0.299 * image.rgba[i] + 0.587 * image.rgba[i + 1] + 0.114 * image.rgba[i + 2];
+                };
+                if (luminance(with) < 170 && std::fabs(luminance(with) - luminance(without)) > 12) own.push_back(luminance(with));
+            }
+        ASSERT_GT(own.size(), 100u) << "too little of its head in the view to measure";
+        std::sort(own.begin(), own.end());
+        const double middle = own[own.size() / 2];
+        std::printf("its head at %.0f m: %zu pixels, their middle %.0f (box %.0f %.0f %.0f %.0f)\n", c.distance, own.size(), middle, skullBox.x0, skullBox.y0, skullBox.x1, skullBox.y1);
+        EXPECT_GT(middle, 40) << "its head is black in the beam at " << c.distance << " m";
     }
 }
 
@@ -863,6 +920,24 @@ TEST_F(Screens, TheHandHoldsTheFlashlightAtTheLowerRight) {
     const Region held = measure(with, lowerRight);
     EXPECT_LT(held.bright, 0.02) << "the hand is lit white by its own beam";
     EXPECT_GT(held.mean, measure(without, lowerRight).mean + 3) << "the hand is black: nothing lights it";
+    // The lamp in the hand reads as a lamp out of the beam: its body, where
+    // it alone changes the view, is a grey a player sees, not black on black.
+    torch->getComponent<MeshRenderer>()->enabled = false;
+    const render::Image handAlone = shot("hand_without_its_lamp");
+    torch->getComponent<MeshRenderer>()->enabled = true;
+    std::vector<double> lamp;
+    for (int y = 0; y < with.height; ++y)
+        for (int x = 0; x < with.width; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(with.height - 1 - y) * with.width + x) * 4;
+            const auto luminance = [i](const render::Image& image) {
+                return 0.299 * image.rgba[i] + 0.587 * image.rgba[i + 1] + 0.114 * image.rgba[i + 2];
+            };
+            if (std::fabs(luminance(with) - luminance(handAlone)) > 6) lamp.push_back(luminance(with));
+        }
+    ASSERT_GT(lamp.size(), 1000u) << "no lamp in the hand";
+    std::sort(lamp.begin(), lamp.end());
+    std::printf("the lamp in the hand: %zu pixels, their middle %.0f\n", lamp.size(), lamp[lamp.size() / 2]);
+    EXPECT_GT(lamp[lamp.size() / 2], 24) << "the lamp is black in the dark";
 
     // Against a wall the lamp reaches past the wall's face: the hand and the
     // lamp still show in front of it, not sunk into the paper.
@@ -880,31 +955,6 @@ TEST_F(Screens, TheHandHoldsTheFlashlightAtTheLowerRight) {
     const Vec3 head = onScreen(torch->position() + torch->forward() * 0.1f);
     EXPECT_GT(difference(against, againstWithout, around(head.x, head.y, h * 0.02f)), 6) << "the lamp sinks into the wall";
     EXPECT_LT(measure(against, lowerRight).bright, 0.05) << "the hand is lit white by its own beam against a wall";
-}
-
-// The pale glint of the monster's eyes: pixels bright and yellow-white in one
-// picture that are not in the other (the same view without the monster).
-struct Glint {
-    int count = 0;
-    float x = 0, y = 0;  // their middle, from the bottom left
-};
-Glint eyesIn(const render::Image& with, const render::Image& without) {
-    Glint g;
-    double sx = 0, sy = 0;
-    const auto pale = [](const uint8_t* p) { return p[0] > 200 && p[1] > 180 && p[2] > 90; };
-    for (int row = 0; row < with.height; ++row)
-        for (int x = 0; x < with.width; ++x) {
-            const std::size_t i = (static_cast<std::size_t>(row) * with.width + x) * 4;
-            if (!pale(&with.rgba[i]) || pale(&without.rgba[i])) continue;
-            ++g.count;
-            sx += x;
-            sy += with.height - 1 - row;
-        }
-    if (g.count > 0) {
-        g.x = static_cast<float>(sx / g.count);
-        g.y = static_cast<float>(sy / g.count);
-    }
-    return g;
 }
 
 // Whether the player's read-outs are drawn over what is on screen now: the
@@ -1798,3 +1848,4 @@ TEST_F(Screens, TheShowroomsVehiclesLookUnlikeEachOther) {
 
 }  // namespace
 }  // namespace fk
+
