@@ -252,13 +252,17 @@ void main() {
         // And the lamp's own spill, from round its head, lights the
         // fingers and the body nearest it a little more than the wrist.
         vec3 toHead = uSpotPosition.xyz - vWorld;
-        float nearHead = 1.0 / (1.0 + dot(toHead, toHead) * 40.0);
-        float spill = clamp(dot(n, normalize(toHead + vec3(0.0, 0.1, 0.0))) * 0.5 + 0.5, 0.0, 1.0) * nearHead;
+        float near2 = dot(toHead, toHead);
+        float spill = clamp(dot(n, toHead) * inversesqrt(max(near2, 1e-6)) * 0.5 + 0.5, 0.0, 1.0) / (1.0 + near2 * 40.0);
         diffuseLight += uSpotColor.rgb * (0.05 * wrap + 0.06 * spill);
-        float diffuse = lit(n, back, v, rough, uMetallic, shine);
-        // A metal body shows the lit room in a broad sheen along its length.
-        float sheen = pow(max(dot(n, normalize(back + v)), 0.0), 10.0) * uMetallic;
-        specularLight += uSpotColor.rgb * (0.05 * shine * diffuse + 0.12 * sheen);
+        // Its soft highlight, and on a metal body a broad sheen along its
+        // length, the lit room seen in it.
+        float nh = max(dot(n, normalize(back + v)), 0.0);
+        float gloss = exp2(mix(96.0, 4.0, rough) * 1.4427 * (nh - 1.0)) * mix(0.04, 0.6, max(1.0 - rough, uMetallic)) *
+                      max(dot(n, back), 0.0);
+        float sheen = nh * nh;
+        sheen *= sheen * sheen;
+        specularLight += uSpotColor.rgb * (0.05 * gloss + 0.12 * uMetallic * sheen);
     } else if (uSpotPosition.w > 0.5) {
         vec3 l = uSpotPosition.xyz - vWorld;
         float d = length(l);

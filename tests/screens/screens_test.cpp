@@ -1848,4 +1848,3 @@ TEST_F(Screens, TheShowroomsVehiclesLookUnlikeEachOther) {
 
 }  // namespace
 }  // namespace fk
-
