@@ -67,6 +67,8 @@ TEST(HouseGen, APlanWithAFaultIsRefusedWithWhereAndWhat) {
          plan.substr(0, roomLine) + "\nmark Z dragon" + plan.substr(roomLine),
          "stage.plan:" + lineOf(roomLine) + ": unknown mark kind \"dragon\""},
         {"a mark the legend does not hold", withSquare(plan, 2, 3, '@'), "stage.plan: map row 3, column 4: '@' is not in the legend"},
+        {"a table on the square by a wall, its far legs in the wall", withSquare(plan, 30, 10, 'U'),
+         "stage.plan: the table at map row 31, column 11 stands 15 cm into a wall of room 'b'"},
     };
     for (const Case& c : cases) EXPECT_EQ(messageFor(c.text), c.message) << c.name;
 }

@@ -222,7 +222,7 @@ public:
                                          cols_(static_cast<int>(plan.map.front().size())) {}
 
     std::optional<std::string> build(std::string& error) {
-        if (!readRooms() || !readDoors() || !readMarks() || !placeDoors() || !checkLinks()) {
+        if (!readRooms() || !readDoors() || !readMarks() || !placeDoors() || !checkLinks() || !checkPieces()) {
             error = p_.file + ": " + error_;
             return std::nullopt;
         }
@@ -571,6 +571,28 @@ private:
             for (const Area& b : blockers_)
                 if (segmentArea(w.x, w.z, w.x, w.z, b) < 0.45)
                     return fail("something stands on room '" + std::string(1, letter) + "''s waypoint");
+        }
+        return true;
+    }
+
+    // What stands on the floor stays in its room: a piece set against a wall
+    // may sink the back of its carcass into the plaster by a few centimetres,
+    // never so far that the wall cuts through its top or its legs.
+    bool checkPieces() {
+        constexpr double plaster = 0.06;
+        for (const Placed& pl : placed_) {
+            if (pieceOf(*pl.mark).w == 0) continue;
+            const V3 c = centreOf(pl);
+            const Area f = footprint(pl);
+            for (const auto& entry : areas_) {
+                const Area a = areaOf(entry.first);
+                if (!a.contains(c.x, c.z)) continue;
+                const double into = std::max({a.x0 - f.x0, a.z0 - f.z0, f.x1 - a.x1, f.z1 - a.z1});
+                if (into > plaster)
+                    return fail("the " + pl.mark->kind + " at " + where(pl.r, pl.c) + " stands " +
+                                std::to_string(static_cast<int>(std::lround(into * 100))) + " cm into a wall of room '" +
+                                std::string(1, entry.first) + "'");
+            }
         }
         return true;
     }
