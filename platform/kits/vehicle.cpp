@@ -102,7 +102,30 @@ VehicleController::Steering VehicleController::steering() const {
     return Steering::Buttons;
 }
 
+void VehicleController::showSteering() {
+    if (!controlsFound_) {
+        controlsFound_ = true;
+        auto weak = [&](const std::string& name) {
+            GameObject* o = name.empty() ? nullptr : engine().find(name);
+            return o ? o->weak_from_this() : std::weak_ptr<GameObject>();
+        };
+        leftObject_ = weak(leftControl);
+        rightObject_ = weak(rightControl);
+        wheelObject_ = weak(wheelControl);
+    }
+    const Steering now = steering();
+    if (static_cast<int>(now) == shownSteering_) return;
+    shownSteering_ = static_cast<int>(now);
+    auto show = [](const std::weak_ptr<GameObject>& w, bool on) {
+        if (auto o = w.lock()) o->setActive(on);
+    };
+    show(leftObject_, now == Steering::Buttons);
+    show(rightObject_, now == Steering::Buttons);
+    show(wheelObject_, now == Steering::Wheel);
+}
+
 void VehicleController::update() {
+    showSteering();
     // Scaled time: a paused game holds the vehicle where it is.
     const float dt = engine().deltaTime();
     if (dt <= 0) return;

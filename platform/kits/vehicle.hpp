@@ -14,6 +14,7 @@
 //   buttons when the device has no tilt sensor, see TiltSensor);
 //   steering-wheel flag on (accelerometer off): dragging the on-screen wheel;
 //   both off: the on-screen left and right buttons.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,9 @@ public:
 
 private:
     void readSteering(float dt);
+    // Shows only the on-screen steering of the scheme in use: the arrows for
+    // the buttons, the wheel for the wheel, neither for the tilt.
+    void showSteering();
     void drive(float dt);
     void turnAndMove(float dt);
 
@@ -112,6 +116,11 @@ private:
     float wheelAngle_ = 0;
     bool blocked_ = false;
     bool toldNoSensor_ = false;
+    // The steering controls' objects, found on the first frame (a hidden one
+    // is no longer found by name), and the scheme they were last shown for.
+    bool controlsFound_ = false;
+    std::weak_ptr<GameObject> leftObject_, rightObject_, wheelObject_;
+    int shownSteering_ = -1;
 };
 
 }  // namespace fk

@@ -13,7 +13,7 @@ namespace fk::test {
 namespace {
 
 // A flat track with a low kerb across it, a wall across it `wall` units
-// ahead and a car facing the wall.
+// ahead, a car facing the wall and its on-screen steering controls.
 std::string trackScene(bool accelerometer = false, bool wheel = false, int wall = 60) {
     return std::string(R"({"objects": [
   {"name": "Settings", "components": [{"type": "VehicleSettings", "useAccelerometer": )") +
@@ -24,7 +24,10 @@ std::string trackScene(bool accelerometer = false, bool wheel = false, int wall 
   {"name": "Car", "tag": "Player", "position": [0, 0.5, 0], "components": [
     {"type": "Rigidbody"}, {"type": "BoxCollider", "size": [2, 1, 4]},
     {"type": "VehicleController", "wheelGraphic": "WheelPicture"}]},
-  {"name": "WheelPicture", "components": [{"type": "RectTransform"}]}
+  {"name": "SteerLeft", "components": [{"type": "RectTransform"}]},
+  {"name": "SteerRight", "components": [{"type": "RectTransform"}]},
+  {"name": "SteeringWheel", "components": [{"type": "RectTransform"}], "children": [
+    {"name": "WheelPicture", "components": [{"type": "RectTransform"}]}]}
 ]})";
 }
 
@@ -177,6 +180,41 @@ TEST(Vehicle, TiltChosenOnADeviceWithoutASensorSteersWithTheButtonsAndSaysSo) {
     int told = 0;
     for (const auto& line : d.game->log().lines()) told += line == "no tilt sensor: steer with the on-screen buttons";
     EXPECT_EQ(told, 1);
+}
+
+// Only the steering of the scheme in use is on the screen: a wheel or arrows
+// that steer nothing are not offered to the thumb.
+TEST(Vehicle, OnlyTheSteeringControlsOfTheSchemeInUseAreShown) {
+    struct Case {
+        const char* name;
+        bool accelerometer, wheel, sensor;
+        bool arrows, wheelShown;
+    } cases[] = {
+        {"buttons", false, false, true, true, false},
+        {"wheel", false, true, true, false, true},
+        {"tilt", true, false, true, false, false},
+        {"tilt without a sensor: the arrows instead", true, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        Drive d(trackScene(c.accelerometer, c.wheel));
+        GameObject* left = d.game->find("SteerLeft");
+        GameObject* right = d.game->find("SteerRight");
+        GameObject* wheel = d.game->find("SteeringWheel");
+        ASSERT_TRUE(left && right && wheel);
+        d.game->runState<TiltSensor>().present = c.sensor;
+        d.game->stepFrames(1);
+        EXPECT_EQ(left->activeSelf(), c.arrows) << c.name;
+        EXPECT_EQ(right->activeSelf(), c.arrows) << c.name;
+        EXPECT_EQ(wheel->activeSelf(), c.wheelShown) << c.name;
+        // The page's tilt sensor answers only after the first touch: the arrows go then.
+        if (c.accelerometer && !c.sensor) {
+            d.game->runState<TiltSensor>().present = true;
+            d.game->stepFrames(1);
+            EXPECT_FALSE(left->activeSelf()) << c.name << ", the sensor found";
+            EXPECT_FALSE(right->activeSelf()) << c.name << ", the sensor found";
+            EXPECT_FALSE(wheel->activeSelf()) << c.name << ", the sensor found";
+        }
+    }
 }
 
 }  // namespace
