@@ -48,6 +48,10 @@ QualitySettings settingsFor(Quality level) {
         s.patternOctaves = 2;
         s.particleShare = 0.5f;
         s.air = false;
+        // At a phone's screen the sharp filter's five taps a pixel cost a
+        // software GPU as much as the whole view drawn at half scale; one
+        // firm tap, a little softer, costs a third.
+        s.sharpUpscale = false;
         s.renderScale = 0.7f;
         break;
     case Quality::Medium:

@@ -27,6 +27,7 @@ struct QualitySettings {
     int patternOctaves = 4;       // the material patterns' layers of noise
     float particleShare = 1;      // of each system's sparkles, and of the dust in the beam
     bool air = true;              // dust in the beam, moonlight through the windows, mist on the floor
+    bool sharpUpscale = true;     // a scaled view brought up sharp (Catmull-Rom); off, one firm bilinear tap a pixel
     float renderScale = 1;        // of the screen, for a level chosen by hand
 };
 QualitySettings settingsFor(Quality level);  // Auto reads as High

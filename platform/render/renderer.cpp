@@ -219,8 +219,13 @@ struct Renderer::Impl {
     // scale costs nothing), then brought up to the screen.
     GLuint sceneFramebuffer = 0, sceneColour = 0, sceneDepth = 0;
     int sceneCapacityWidth = 0, sceneCapacityHeight = 0;
-    GLuint upscale = 0, emptyVao = 0;
-    GLint upscaleSource = -1, upscaleFinish = -1, upscaleScene = -1;
+    struct Upscale {
+        GLuint program = 0;
+        GLint source = -1, finish = -1, scene = -1;
+    };
+    Upscale upscales[2];  // one firm tap a pixel (Low), the sharp filter
+    bool sharpUpscale = true;
+    GLuint emptyVao = 0;
 
     // What the scene names, made once.
     std::vector<GpuMesh> meshes;
@@ -449,7 +454,8 @@ bool Renderer::Impl::build(std::string& error) {
     };
     Entry entries[] = {{&depth, depthShader()},       {&sprite, spriteShader()},
                        {&particle, particleShader()}, {&line, lineShader()},
-                       {&interface, interfaceShader()}, {&upscale, upscaleShader()}};
+                       {&interface, interfaceShader()}, {&upscales[1].program, upscaleShader(true)},
+                       {&upscales[0].program, upscaleShader(false)}};
     // All asked of the driver before any answer is read (see PendingProgram).
     PendingProgram pending[std::size(entries)];
     for (std::size_t i = 0; i < std::size(entries); ++i) pending[i] = startProgram(entries[i].source);
@@ -478,9 +484,11 @@ bool Renderer::Impl::build(std::string& error) {
     uiFont = uniform(interface, "uFont");
     spriteFinish = uniform(sprite, "uFinish");
     particleFinish = uniform(particle, "uFinish");
-    upscaleSource = uniform(upscale, "uSource");
-    upscaleFinish = uniform(upscale, "uFinish");
-    upscaleScene = uniform(upscale, "uScene");
+    for (Upscale& u : upscales) {
+        u.source = uniform(u.program, "uSource");
+        u.finish = uniform(u.program, "uFinish");
+        u.scene = uniform(u.program, "uScene");
+    }
     glGenVertexArrays(1, &emptyVao);
 
     glGenBuffers(1, &instanceBuffer);
@@ -694,6 +702,7 @@ void Renderer::Impl::apply(const QualitySettings& q) {
     bulbsPerSurface = q.bulbsPerSurface;
     particlesEach = std::clamp(static_cast<int>(std::lround(particlesPerSystem * q.particleShare)), 1, particlesPerSystem);
     air = q.air;
+    sharpUpscale = q.sharpUpscale;
     motesMost = q.air ? static_cast<int>(std::lround(maxMotes * q.particleShare)) : 0;
     const int layers = std::clamp(q.patternOctaves, 1, 4);
     if (litSets[layers].empty()) {
@@ -749,14 +758,15 @@ void Renderer::Impl::drawUpscaled(int width, int height, int drawnWidth, int dra
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    glUseProgram(upscale);
+    const Upscale& u = upscales[sharpUpscale ? 1 : 0];
+    glUseProgram(u.program);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sceneColour);
-    glUniform1i(upscaleScene, 0);
-    glUniform4f(upscaleSource, 1.0f / static_cast<float>(sceneCapacityWidth), 1.0f / static_cast<float>(sceneCapacityHeight),
+    glUniform1i(u.scene, 0);
+    glUniform4f(u.source, 1.0f / static_cast<float>(sceneCapacityWidth), 1.0f / static_cast<float>(sceneCapacityHeight),
                 static_cast<float>(drawnWidth), static_cast<float>(drawnHeight));
     const float full[4] = {static_cast<float>(width), static_cast<float>(height), finish[2], 0};
-    glUniform4fv(upscaleFinish, 1, full);
+    glUniform4fv(u.finish, 1, full);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     count(1);

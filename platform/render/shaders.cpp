@@ -401,8 +401,8 @@ void main() { fragColor = vColor; }
     return s;
 }
 
-ShaderSource upscaleShader() {
-    ShaderSource s{"upscale", header, header};
+ShaderSource upscaleShader(bool sharp) {
+    ShaderSource s{sharp ? "upscale" : "upscale (bilinear)", header, header};
     s.vertex += R"(
 uniform vec4 uFinish;
 out vec2 vUv;
@@ -429,7 +429,15 @@ vec3 tap(vec2 texel) {
     vec2 at = clamp(texel, vec2(0.5), uSource.zw - 0.5);
     return texture(uScene, at * uSource.xy).rgb;
 }
-void main() {
+// One bilinear tap, moved towards the nearest texel's middle (the
+// fraction through an S-curve): firmer than plain bilinear, without the
+// sharp filter's cost.
+vec3 firm() {
+    vec2 p = vUv * uSource.zw - 0.5;
+    vec2 i = floor(p), f = p - i;
+    return tap(i + 0.5 + f * f * (3.0 - 2.0 * f));
+}
+vec3 sharp() {
     // Catmull-Rom over four by four texels, sharper than bilinear, without
     // its blur of the small text on a poster; in five bilinear taps, a cross:
     // the four corners' weights (under a hundredth of the whole between
@@ -448,7 +456,10 @@ void main() {
              (tap(vec2(t0.x, t12.y)) * w0.x + tap(vec2(t12.x, t12.y)) * w12.x + tap(vec2(t3.x, t12.y)) * w3.x) * w12.y +
              tap(vec2(t12.x, t3.y)) * (w12.x * w3.y);
     c /= w12.x * (w0.y + w12.y + w3.y) + w12.y * (w0.x + w3.x);
-    c = max(c, vec3(0.0));
+    return max(c, vec3(0.0));
+}
+void main() {
+    vec3 c = )" + std::string(sharp ? "sharp()" : "firm()") + R"(;
     vec3 lift;
     float keep = finishAt(vMiddle, uFinish, lift);
     fragColor = vec4(lift + c * keep, 1.0);

@@ -25,8 +25,9 @@ ShaderSource particleShader();
 ShaderSource lineShader();
 ShaderSource interfaceShader();
 // The 3D view drawn at a scale of the screen, brought up to it with a sharp
-// (Catmull-Rom) filter; the film's finish is put on here, at full resolution.
-ShaderSource upscaleShader();
+// (Catmull-Rom) filter, or `sharp` false one firm bilinear tap a pixel;
+// the film's finish is put on here, at full resolution.
+ShaderSource upscaleShader(bool sharp = true);
 
 // The uniform block "Frame" as the lit programs read it (std140): written
 // once a frame.

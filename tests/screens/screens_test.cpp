@@ -268,32 +268,40 @@ TEST_F(Screens, TheViewDrawnAtHalfScaleIsTheSameViewAndTheTextStaysSharp) {
     const float w = static_cast<float>(front_->window().width()), h = static_cast<float>(front_->window().height());
     const render::CaptionLine lines[] = {{"Something breathes behind the door", 1.0f}};
     front_->renderer().setCaptions(lines);
-    const render::Image full = shot("scale_full");
-    front_->renderer().setRenderScale(0.5f);
-    const render::Image half = shot("scale_half");
-    const render::FrameStats stats = front_->renderer().stats();
+    // High brings the view up to the screen through the sharp filter, Low
+    // through one firm bilinear tap: each the same view as its own full scale.
+    for (render::Quality level : {render::Quality::High, render::Quality::Low}) {
+        SCOPED_TRACE(render::qualityName(level));
+        const std::string suffix = level == render::Quality::High ? "" : std::string("_") + render::qualityName(level);
+        engine_->prefs().setInt(keys::quality, static_cast<int>(level));
+        front_->renderer().setRenderScale(1.0f);
+        const render::Image full = shot("scale_full" + suffix);
+        front_->renderer().setRenderScale(0.5f);
+        const render::Image half = shot("scale_half" + suffix);
+        const render::FrameStats stats = front_->renderer().stats();
+        EXPECT_EQ(stats.drawnWidth, static_cast<int>(w / 2));
+        EXPECT_EQ(stats.drawnHeight, static_cast<int>(h / 2));
+
+        // The same view, only softer: the beam's circle and the rooms' light
+        // where they were, cell by cell.
+        const std::vector<double> a = coarse(full, 12), b = coarse(half, 12);
+        double worst = 0, total = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            worst = std::max(worst, std::abs(a[i] - b[i]));
+            total += a[i];
+        }
+        EXPECT_GT(total / static_cast<double>(a.size()), 5) << "the view is black";
+        EXPECT_LT(worst, 6) << "the view drawn at half scale is not the same view";
+        // The caption is drawn at the screen's own resolution: its letters the same
+        // pixels at either scale (the band beneath them lets a little of the view through).
+        const Rect band{w * 0.2f, 0, w * 0.8f, h * 0.14f};
+        EXPECT_GT(measure(full, band).bright, 0.01) << "no caption";
+        const double captionChange = difference(full, half, band);
+        std::printf("%s: caption band %.2f, worst cell %.2f\n", render::qualityName(level), captionChange, worst);
+        EXPECT_LT(captionChange, 1.5) << "the caption's letters changed with the view's scale";
+    }
     front_->renderer().setCaptions({});
     front_->renderer().setRenderScale(0);
-    EXPECT_EQ(stats.drawnWidth, static_cast<int>(w / 2));
-    EXPECT_EQ(stats.drawnHeight, static_cast<int>(h / 2));
-
-    // The same view, only softer: the beam's circle and the rooms' light
-    // where they were, cell by cell.
-    const std::vector<double> a = coarse(full, 12), b = coarse(half, 12);
-    double worst = 0, total = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        worst = std::max(worst, std::abs(a[i] - b[i]));
-        total += a[i];
-    }
-    EXPECT_GT(total / static_cast<double>(a.size()), 5) << "the view is black";
-    EXPECT_LT(worst, 6) << "the view drawn at half scale is not the same view";
-    // The caption is drawn at the screen's own resolution: its letters the same
-    // pixels at either scale (the band beneath them lets a little of the view through).
-    const Rect band{w * 0.2f, 0, w * 0.8f, h * 0.14f};
-    EXPECT_GT(measure(full, band).bright, 0.01) << "no caption";
-    const double captionChange = difference(full, half, band);
-    std::printf("caption band: %.2f, worst cell %.2f\n", captionChange, worst);
-    EXPECT_LT(captionChange, 1.5) << "the caption's letters changed with the view's scale";
 }
 
 // Every level keeps what the player must read: the beam's circle, the key
