@@ -17,6 +17,10 @@ void DifficultyChoice::describe(TypeBuilder<DifficultyChoice>& t) {
 
 void DifficultyChoice::start() { show(); }
 
+void DifficultyChoice::update() {
+    if (engine().localization().currentCode() != shownIn_) show();
+}
+
 void DifficultyChoice::NextDifficulty() {
     PreferenceStore& prefs = engine().prefs();
     difficulty::store(prefs, difficulty::next(difficulty::stored(prefs)));
@@ -24,6 +28,7 @@ void DifficultyChoice::NextDifficulty() {
 }
 
 void DifficultyChoice::show() {
+    shownIn_ = engine().localization().currentCode();
     Text* t = label.get();
     if (!t) return;
     Localization& words = engine().localization();

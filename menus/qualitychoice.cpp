@@ -27,6 +27,10 @@ void QualityChoice::describe(TypeBuilder<QualityChoice>& t) {
 
 void QualityChoice::start() { show(); }
 
+void QualityChoice::update() {
+    if (engine().localization().currentCode() != shownIn_) show();
+}
+
 void QualityChoice::NextQuality() {
     PreferenceStore& prefs = engine().prefs();
     prefs.setInt(keys::quality, (storedQuality(prefs) + 1) % static_cast<int>(qualityNames.size()));
@@ -34,6 +38,7 @@ void QualityChoice::NextQuality() {
 }
 
 void QualityChoice::show() {
+    shownIn_ = engine().localization().currentCode();
     Text* t = label.get();
     if (!t) return;
     Localization& words = engine().localization();
