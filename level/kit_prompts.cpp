@@ -23,13 +23,16 @@ void PlayerRay::describe(TypeBuilder<PlayerRay>& t) {
 
 void PlayerRay::update() {
     InteractionRay::update();
-    const bool hidden = kit::hidingPlace(engine()) != nullptr;
+    // The hint says to tap the button: not while a panel over the game has
+    // the buttons (the pause menu and its sound panel stop time, the
+    // inventory holds the pause).
+    const bool hintShown = kit::hidingPlace(engine()) != nullptr && engine().timeScale() > 0 && !paused();
     if (!hintLooked_) {
         hintLooked_ = true;
         const auto found = engine().scene().matchPath("HidingHint");
         if (!found.empty()) hidingHint_ = found.front()->ref();
     }
-    if (GameObject* hint = hidingHint_.get(); hint && hint->activeSelf() != hidden) hint->setActive(hidden);
+    if (GameObject* hint = hidingHint_.get(); hint && hint->activeSelf() != hintShown) hint->setActive(hintShown);
 }
 
 // Nothing in reach, or no control: everything but "pickup" goes, unless the

@@ -178,6 +178,22 @@ TEST_F(Hiding, AMonsterThatDidNotSeeThePlayerGoInCannotCatchThemThereOneThatDidC
 namespace fk::test {
 namespace {
 
+// The hint says to tap the button: it goes while a panel over the game has
+// taken the buttons away (the pause menu, its sound panel), and comes back with them.
+TEST_F(Hiding, TheHintGoesWhileAPanelIsOverTheGameAndComesBackAfter) {
+    ASSERT_NO_FATAL_FAILURE(goIn());
+    e->stepFrames(1);
+    ASSERT_TRUE(hintShown());
+    const std::pair<const char*, bool> presses[] = {
+        {"PauseButton", false}, {"PauseSoundButton", false}, {"SoundBackButton", false}, {"ResumeButton", true}};
+    for (const auto& [button, shown] : presses) {
+        ASSERT_TRUE(live(button).getComponent<Button>()->click()) << button;
+        e->stepFrames(1);
+        EXPECT_EQ(hintShown(), shown) << "after " << button;
+    }
+    EXPECT_NE(kit::hidingPlace(*e), nullptr) << "still hidden";
+}
+
 TEST_F(Hiding, UnderABedThePlayerLiesLowLooksOutUnderTheFrameAndComesOutTheSameWay) {
     GameObject& bed = live("Bed 2");  // the bedroom's
     GameObject& eye = live("First Person Camera");
