@@ -6,6 +6,7 @@
 #include "platform/engine/components.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/reflection.hpp"
+#include "platform/kits/kit_objects.hpp"
 #include "platform/kits/touch_controls.hpp"
 #include "state/keys.hpp"
 #include "state/level_flags.hpp"
@@ -76,7 +77,9 @@ void InventoryManager::whileViewOpen() {
 void InventoryManager::whileViewShut() {
     Engine& e = engine();
     if (GameObject* view = inventoryView.get()) view->setActive(false);
-    enableJoystick(e, true);
+    // Hidden in a wardrobe or under a bed the stick would walk nobody: it
+    // is put away there, and given back when the player comes out.
+    enableJoystick(e, kit::hidingPlace(e) == nullptr);
     // Just closed: the player walks and pauses again, and the prompts grey as before.
     if (taken_) {
         if (GameObject* pad = gamePad.get()) pad->setActive(taken_->gamePadShown);

@@ -18,6 +18,7 @@
 #include "platform/kits/first_person.hpp"
 #include "platform/kits/interaction_kit.hpp"
 #include "platform/kits/kit_objects.hpp"
+#include "platform/kits/touch_controls.hpp"
 #include "level/kit_prompts.hpp"
 #include "state/keys.hpp"
 #include "state/level_flags.hpp"
@@ -100,6 +101,7 @@ protected:
         ASSERT_TRUE(live("slide").getComponent<Button>()->click());
         e->stepFrames(1);
     }
+    bool stickShown() { return live("Joystick").getComponent<TouchJoystick>()->shown(); }
     bool hintShown() {
         const auto found = e->scene().matchPath("HidingHint");
         return !found.empty() && found.front()->activeInHierarchy();
@@ -127,6 +129,7 @@ TEST_F(Hiding, InTheWardrobeThePlayerLooksOutInTheDarkCannotWalkAndLeavesTheSame
     EXPECT_GT(view.x * out.x + view.z * out.z, 0.95f) << "looking out through the doors";
     EXPECT_FALSE(lightOn());
     EXPECT_TRUE(slideShown()) << "the way out is shown";
+    EXPECT_FALSE(stickShown()) << "no stick that walks nobody";
     const Vec3 inside = player().position();
     e->input().setAxis("Joystick Y", 1);
     e->stepSeconds(1);
@@ -144,6 +147,8 @@ TEST_F(Hiding, InTheWardrobeThePlayerLooksOutInTheDarkCannotWalkAndLeavesTheSame
     EXPECT_EQ(kit::hidingPlace(*e), nullptr);
     EXPECT_LT(groundDistance(player().position(), before), 1e-3f) << "back where they stood";
     EXPECT_TRUE(lightOn()) << "the light as it was";
+    e->stepFrames(1);
+    EXPECT_TRUE(stickShown()) << "the stick given back";
 }
 
 // The monster stands 2.5 m before the wardrobe facing it, close enough to
@@ -192,6 +197,16 @@ TEST_F(Hiding, TheHintGoesWhileAPanelIsOverTheGameAndComesBackAfter) {
         EXPECT_EQ(hintShown(), shown) << "after " << button;
     }
     EXPECT_NE(kit::hidingPlace(*e), nullptr) << "still hidden";
+    // The inventory opened and closed in there leaves the stick put away.
+    for (int open = 0; open < 2; ++open) {
+        e->input().press("inventorySprite");
+        e->stepFrames(1);
+        e->input().release("inventorySprite");
+        e->stepFrames(2);
+    }
+    ASSERT_EQ(e->find("InventoryView"), nullptr) << "the inventory shut again";
+    ASSERT_NE(kit::hidingPlace(*e), nullptr);
+    EXPECT_FALSE(stickShown());
 }
 
 TEST_F(Hiding, UnderABedThePlayerLiesLowLooksOutUnderTheFrameAndComesOutTheSameWay) {
