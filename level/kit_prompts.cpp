@@ -40,7 +40,7 @@ void PlayerRay::update() {
 void PlayerRay::onNothing() {
     // Hidden, the one thing to do is to come out.
     if (kit::hidingPlace(engine())) {
-        show("slide", Prompt::Slide, true);
+        offerSlide(true);
         return;
     }
     if (!paused()) {
@@ -66,7 +66,7 @@ void PlayerRay::onLookAt(GameObject& object) {
             const bool current = engine().prefs().getInt(keys::level(n)) == 1;
             // Without a level controller there is no objective to wait for.
             const bool open = controller && !controller->objectiveDone(n);
-            if (current || open) show("slide", Prompt::Slide, true);
+            if (current || open) offerSlide(false);
         }
         furnitureKind_ = 1;
         log(std::to_string(furnitureKind_));
@@ -74,7 +74,7 @@ void PlayerRay::onLookAt(GameObject& object) {
     // A wardrobe: always offered.
     if (object.compareTag("elmari")) {
         log("assign owi value ???");
-        show("slide", Prompt::Slide, true);
+        offerSlide(true);
         log(object.name());
         furnitureKind_ = 2;
         furniture_ = object.ref();
@@ -123,7 +123,7 @@ void PlayerRay::onInteraction(Interaction kind, GameObject& object) {
 // Something in view that is none of the kit's (drawers and wardrobes too).
 void PlayerRay::onNoInteraction() {
     if (paused()) return;
-    if (kit::hidingPlace(engine())) show("slide", Prompt::Slide, true);
+    if (kit::hidingPlace(engine())) offerSlide(true);
     show("Opendoor1", Prompt::ImageAndButton, false);
     show("Opendoor2", Prompt::ImageAndButton, false);
     log("har cheez bnd owi ");
@@ -190,6 +190,12 @@ void PlayerRay::show(std::string_view name, Prompt prompt, bool shown) {
     missing_.emplace_back(name);
     engine().log().warn("PlayerRay: the prompt \"" + std::string(name) +
                         "\" is missing from the scene or lacks its button or image; skipped");
+}
+
+void PlayerRay::offerSlide(bool hiding) {
+    show("slide", Prompt::Slide, true);
+    if (GameObject* slide = engine().find("slide"))
+        if (Image* image = slide->getComponent<Image>()) image->sprite.name = hiding ? "ui/hide" : "ui/slide";
 }
 
 bool PlayerRay::paused() { return engine().prefs().getInt(keys::pause) != 0; }

@@ -40,6 +40,9 @@ protected:
 private:
     enum class Prompt { TouchButton, ImageAndButton, Slide, ActionButton };
     void show(std::string_view name, Prompt prompt, bool shown);
+    // The slide action, lit, with the icon of what it does: a hiding place
+    // to get into or out of, or a drawer to pull out.
+    void offerSlide(bool hiding);
     bool paused();
     void log(std::string_view line);
 

@@ -137,6 +137,20 @@ TEST(KitPrompts, WardrobeShowsSlideAndDrawopenPlaysItsAnimationTwoLevelsUp) {
     EXPECT_EQ(game.object("Cupboard").getComponent<Animator>()->currentState(), "daraz");
 }
 
+// The action's icon says what it will do: a wardrobe to hide in, a drawer to pull out.
+TEST(KitPrompts, TheSlideIconIsAHidingPlaceForAWardrobeAndADrawerForADrawer) {
+    TestGame game({{"level", kitLevel(furnitureScene)}});
+    game->prefs().setInt(keys::level(1), 1);
+    game.load(0);
+    const auto icon = [&] { return game.object("slide").getComponent<Image>()->sprite.name; };
+    for (const auto& [tag, wanted] : {std::pair{"elmari", "ui/hide"}, {"Respawn", "ui/slide"}, {"elmari", "ui/hide"}}) {
+        game.object("Handle").setTag(tag);
+        game->step();
+        EXPECT_TRUE(button(game, "slide").interactable) << tag;
+        EXPECT_EQ(icon(), wanted) << tag;
+    }
+}
+
 TEST(KitPrompts, DrawopenBeforeAnyFurnitureOnlyLogs) {
     TestGame game({{"level", kitLevel()}});
     game.load(0);

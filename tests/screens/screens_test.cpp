@@ -372,13 +372,12 @@ BeamCircle measureBeam(const render::Image& image) {
     const int w = image.width, h = image.height;
     // The dark: the dimmest tenth of the picture's columns' ends; the middle: the brightest spot.
     double dark = 1e9, peak = 0;
-    int cx = w / 2, cy = h / 2;
     const int cell = std::max(4, h / 40);
     for (int y = 0; y + cell <= h; y += cell)
         for (int x = 0; x + cell <= w; x += cell) {
             const double m = measure(image, {float(x), float(y), float(x + cell), float(y + cell)}).mean;
             dark = std::min(dark, m);
-            if (m > peak) peak = m, cx = x + cell / 2, cy = y + cell / 2;
+            peak = std::max(peak, m);
         }
     BeamCircle out;
     if (peak - dark < 10) return out;

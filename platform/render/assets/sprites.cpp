@@ -278,6 +278,17 @@ const std::vector<Entry>& entries() {
             line(c, {{50, 80}, {50, 90}}, 3, kAmber);
             line(c, {{45, 85}, {50, 90}, {55, 85}}, 3, kAmber);
         });
+        hud("ui/hide", [](Canvas& c) {
+            // A wardrobe, its doors ajar on the dark inside, where two eyes look out.
+            c.fill(Path().roundRect(28, 14, 44, 72, 3), kInk);
+            c.fill(Path().rect(46, 20, 8, 60), rgb(0x101010));
+            c.fill(Path().circle(48.5f, 40, 1.8f), kAmber);
+            c.fill(Path().circle(52.5f, 40, 1.8f), kAmber);
+            c.fill(Path().rect(40, 46, 3, 8), rgb(0x2a2a2a));
+            c.fill(Path().rect(57, 46, 3, 8), rgb(0x2a2a2a));
+            c.fill(Path().rect(31, 84, 5, 4), kInk);
+            c.fill(Path().rect(64, 84, 5, 4), kInk);
+        });
         hud("ui/flashlight", [](Canvas& c) {
             // The torch, pointing up and right, throwing its cone.
             c.fill(Path().polygon({{60, 40}, {90, 12}, {94, 30}, {66, 48}}), Paint::linear({62, 44}, {92, 20}, rgb(0xfff0c0, 0.7f), rgb(0xfff0c0, 0.0f)));
