@@ -227,13 +227,10 @@ struct Page {
         // The time this frame waits for the next (on the GPU, or for the
         // screen) makes a clip that no scene has asked for yet, where one
         // fits in it: a house's sounds are made in the menus' idle time
-        // rather than with its load. Where nobody plays (a menu, a film) a
-        // frame may also grow to the longest the game's clock follows, so
-        // the menus' waits last no longer for it. It counts as the frame's work.
+        // rather than with its load, and no frame grows for it (a menu's
+        // frame that grew would answer a tap later). It counts as the frame's work.
         const double drawnIn = emscripten_get_now() - now * 1000.0;
-        double spare = interval - std::max(drawnIn, lastWork);
-        if (!engine.findWithTag("Player")) spare = std::max(spare, longestFrame * 1000.0 - drawnIn);
-        if (interval > 0) game->sound.makeOneAhead(spare);
+        if (interval > 0) game->sound.makeOneAhead(interval - std::max(drawnIn, lastWork));
         lastWork = emscripten_get_now() - now * 1000.0;
         fk::WebPage::frameWork(lastWork);
     }
