@@ -73,6 +73,26 @@ bool fingersPoint() {
     return EM_ASM_INT({ return (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) ? 1 : 0; }) != 0;
 }
 
+// What draws the page, for where Auto starts: the browser's software
+// fallback (every pixel on the CPU, as where there is no usable GPU) names
+// itself in the unmasked renderer's name; fingers as the pointer mean a phone.
+fk::render::DeviceKind deviceKind() {
+    const bool software = EM_ASM_INT({
+        try {
+            const canvas = document.getElementById('canvas');
+            const gl = canvas && canvas.getContext('webgl2');
+            if (!gl) return 0;
+            const info = gl.getExtension('WEBGL_debug_renderer_info');
+            const name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+            return /swiftshader|llvmpipe|softpipe|software/i.test(name) ? 1 : 0;
+        } catch (e) {
+            return 0;
+        }
+    }) != 0;
+    if (software) return fk::render::DeviceKind::SoftwareGpu;
+    return fingersPoint() ? fk::render::DeviceKind::Phone : fk::render::DeviceKind::Desktop;
+}
+
 std::string startScene() {
     char* text = fk_page_start_scene();
     std::string name(text);
@@ -136,8 +156,9 @@ struct Page {
     double owed = 0;
     bool drawn = false;
     int quality = -1;  // the stored level the renderer was last told
-    // Auto starts a level lower where fingers are the pointer.
-    const bool phone = fingersPoint();
+    // Where Auto starts: lower where fingers are the pointer, lowest on a
+    // software GPU.
+    const fk::render::DeviceKind device = deviceKind();
     bool reopened = false;  // the address's scene is for the first opening only
     std::unique_ptr<fk::bench::LevelThreeChase> chase;  // with ?bench=chase
 
@@ -253,7 +274,7 @@ struct Page {
         // The stored quality, told to the renderer when it changes.
         if (const int stored = game->engine.prefs().getInt(fk::keys::quality); stored != quality) {
             quality = stored;
-            renderer->setQuality(fk::render::qualityFromStored(stored), phone);
+            renderer->setQuality(fk::render::qualityFromStored(stored), device);
         }
         renderer->draw(game->engine, page.drawWidth(), page.drawHeight());
         if (!drawn) {

@@ -32,15 +32,15 @@ std::unique_ptr<WindowFront> WindowFront::open(const Options& options, std::stri
 }
 
 // The stored quality, told to the renderer when it changes.
-void followQuality(render::Renderer& renderer, Engine& engine, int& told, bool phone) {
+void followQuality(render::Renderer& renderer, Engine& engine, int& told, render::DeviceKind device) {
     const int stored = engine.prefs().getInt(keys::quality);
     if (stored == told) return;
     told = stored;
-    renderer.setQuality(render::qualityFromStored(stored), phone);
+    renderer.setQuality(render::qualityFromStored(stored), device);
 }
 
 void WindowFront::show(Engine& engine) {
-    followQuality(*renderer_, engine, quality_, false);
+    followQuality(*renderer_, engine, quality_, render::DeviceKind::Desktop);
     const auto now = std::chrono::steady_clock::now();
     if (lastShown_ != std::chrono::steady_clock::time_point{})
         renderer_->measureFrame(std::chrono::duration<double, std::milli>(now - lastShown_).count());
@@ -53,7 +53,7 @@ void WindowFront::show(Engine& engine) {
 
 bool WindowFront::screenshot(Engine& engine, const std::string& name, std::string& error) {
     const int w = window_->width(), h = window_->height();
-    followQuality(*renderer_, engine, quality_, false);
+    followQuality(*renderer_, engine, quality_, render::DeviceKind::Desktop);
     renderer_->setNotice(saveNoticeLine(engine));
     renderer_->setUprightWords(engine.localization().text(turnThePhoneText));
     renderer_->draw(engine, w, h);

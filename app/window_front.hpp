@@ -22,7 +22,7 @@ class ScriptRunner;
 audio::AudioSystem::Options playerSound();
 // Tells `renderer` the quality stored in `engine`'s preferences when it is not
 // the one last told (`told`, -1 at first).
-void followQuality(render::Renderer& renderer, Engine& engine, int& told, bool phone);
+void followQuality(render::Renderer& renderer, Engine& engine, int& told, render::DeviceKind device);
 
 class WindowFront {
 public:

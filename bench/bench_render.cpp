@@ -126,7 +126,7 @@ void renderStageFrame(benchmark::State& state, Row row) {
     }
     renderer->setTarget(offscreen->framebuffer());
     // Auto as on a phone, the size of whose screen the row draws.
-    renderer->setQuality(row.quality, row.quality == render::Quality::Auto);
+    renderer->setQuality(row.quality, row.quality == render::Quality::Auto ? render::DeviceKind::Phone : render::DeviceKind::Desktop);
 
     Engine engine(bench::LevelThreeChase::shippedContent());
     engine.setScreenSize(row.width, row.height);
@@ -225,7 +225,7 @@ void renderOutdoorFrame(benchmark::State& state, Row row, const char* scene, int
         return;
     }
     renderer->setTarget(offscreen->framebuffer());
-    renderer->setQuality(row.quality, row.quality == render::Quality::Auto);
+    renderer->setQuality(row.quality, row.quality == render::Quality::Auto ? render::DeviceKind::Phone : render::DeviceKind::Desktop);
     Engine engine(bench::LevelThreeChase::shippedContent());
     engine.setScreenSize(row.width, row.height);
     if (!engine.loadNow(scene)) {

@@ -66,12 +66,15 @@ QualitySettings settingsFor(Quality level) {
     return s;
 }
 
-FrameBudget::FrameBudget(Quality chosen, bool phone) { choose(chosen, phone); }
+FrameBudget::FrameBudget(Quality chosen, DeviceKind device) { choose(chosen, device); }
 
-void FrameBudget::choose(Quality chosen, bool phone) {
+void FrameBudget::choose(Quality chosen, DeviceKind device) {
     chosen_ = chosen;
-    level_ = chosen == Quality::Auto ? (phone ? Quality::Medium : Quality::High) : chosen;
-    scale_ = 1;
+    const bool software = chosen == Quality::Auto && device == DeviceKind::SoftwareGpu;
+    if (chosen != Quality::Auto) level_ = chosen;
+    else if (software) level_ = Quality::Low;
+    else level_ = device == DeviceKind::Phone ? Quality::Medium : Quality::High;
+    scale_ = software ? minScale : 1;
     smoothed_ = 0;
     framesSeen_ = sinceDecision_ = fastDecisions_ = starvedDecisions_ = longInARow_ = 0;
 }

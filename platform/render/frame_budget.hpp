@@ -3,7 +3,7 @@
 // follows the measured frame time. Plain arithmetic, no GL: the renderer
 // asks it what to draw, the front ends feed it the frames they measured.
 //
-//   fk::render::FrameBudget budget(fk::render::Quality::Auto, /*phone=*/true);
+//   fk::render::FrameBudget budget(fk::render::Quality::Auto, fk::render::DeviceKind::Phone);
 //   each frame: budget.frame(measuredMillis);
 //   draw at budget.scale() with budget.settings()
 #include <cstdint>
@@ -32,15 +32,22 @@ struct QualitySettings {
 };
 QualitySettings settingsFor(Quality level);  // Auto reads as High
 
+// What draws the frames, as far as Auto's start goes. Auto starts at High
+// at full scale on a desktop's GPU and a level lower on a phone's; on a
+// software GPU (the browser's or the driver's fallback, every pixel on the
+// CPU) at Low and the lowest scale, where its frames would take it within
+// seconds anyway, and each change of level there costs seconds of programs
+// built again. From its start it climbs as far as the frames allow.
+enum class DeviceKind { Desktop, Phone, SoftwareGpu };
+
 class FrameBudget {
 public:
     static constexpr double targetMillis = 1000.0 / 60.0;
     static constexpr float minScale = 0.5f, maxScale = 1.0f;
 
-    // Auto starts at Medium on a phone and High elsewhere, at full scale.
-    explicit FrameBudget(Quality chosen = Quality::Auto, bool phone = false);
+    explicit FrameBudget(Quality chosen = Quality::Auto, DeviceKind device = DeviceKind::Desktop);
 
-    void choose(Quality chosen, bool phone);
+    void choose(Quality chosen, DeviceKind device);
     Quality chosen() const { return chosen_; }
     // The level drawn: the chosen one, or Auto's current pick.
     Quality level() const { return level_; }

@@ -2155,7 +2155,7 @@ void Renderer::setCaptions(std::span<const CaptionLine> lines) {
     }
 }
 
-void Renderer::setQuality(Quality quality, bool phone) { budget_.choose(quality, phone); }
+void Renderer::setQuality(Quality quality, DeviceKind device) { budget_.choose(quality, device); }
 
 void Renderer::setCulling(bool on) { impl_->culling = on; }
 

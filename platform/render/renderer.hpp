@@ -106,7 +106,7 @@ public:
 
     // The quality level the player chose (Auto by default: High on a
     // desktop, Medium on a phone, and a render scale that follows the frame).
-    void setQuality(Quality quality, bool phone = false);
+    void setQuality(Quality quality, DeviceKind device = DeviceKind::Desktop);
     // One frame's measured time (the interval between frames the player
     // saw): Auto's render scale follows it, or the GPU's own time for a
     // frame where the driver has timer queries and an answer has come in.

@@ -60,25 +60,25 @@ TEST(FrameBudget, AutoSettlesWithinBoundsAndHoldsTheFrame) {
     struct Case {
         const char* device;
         Device model;
-        bool phone;
+        DeviceKind kind;
         float lowest, highest;  // where the scale must settle
         Quality level;          // the level it must settle at
     };
     const Case cases[] = {
         // Time to spare: full scale, no change.
-        {"fast desktop", {3, 6}, false, 1.0f, 1.0f, Quality::High},
+        {"fast desktop", {3, 6}, DeviceKind::Desktop, 1.0f, 1.0f, Quality::High},
         // Pixel-bound: the scale comes down until the frame fits.
-        {"pixel-bound phone", {4, 30}, true, 0.5f, 0.8f, Quality::Medium},
-        {"pixel-bound desktop", {4, 24}, false, 0.6f, 0.9f, Quality::High},
+        {"pixel-bound phone", {4, 30}, DeviceKind::Phone, 0.5f, 0.8f, Quality::Medium},
+        {"pixel-bound desktop", {4, 24}, DeviceKind::Desktop, 0.6f, 0.9f, Quality::High},
         // Hopeless at the lowest scale: a level down, and the scale at its floor.
-        {"slow phone", {8, 60}, true, 0.5f, 0.5f, Quality::Low},
+        {"slow phone", {8, 60}, DeviceKind::Phone, 0.5f, 0.5f, Quality::Low},
         // Every frame longer than a stall (a software GPU at a phone's
         // canvas): still the frame's cost, so the scale and the level come down.
-        {"software phone", {60, 900}, true, 0.5f, 0.5f, Quality::Low},
+        {"software phone", {60, 900}, DeviceKind::Phone, 0.5f, 0.5f, Quality::Low},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
-        FrameBudget budget(Quality::Auto, c.phone);
+        FrameBudget budget(Quality::Auto, c.kind);
         const Settled run = play(budget, c.model, 60 * 40, 7);
         EXPECT_GE(run.lowestScale, FrameBudget::minScale);
         EXPECT_LE(run.highestScale, FrameBudget::maxScale);
@@ -95,7 +95,7 @@ TEST(FrameBudget, AutoSettlesWithinBoundsAndHoldsTheFrame) {
 }
 
 TEST(FrameBudget, ALoadThatComesAndGoesBringsTheScaleBackUp) {
-    FrameBudget budget(Quality::Auto, false);
+    FrameBudget budget(Quality::Auto, DeviceKind::Desktop);
     play(budget, {4, 30}, 60 * 20, 3);
     ASSERT_LT(budget.scale(), 0.9f);
     // The heavy room is left behind: the scale climbs back, step by step.
@@ -103,12 +103,32 @@ TEST(FrameBudget, ALoadThatComesAndGoesBringsTheScaleBackUp) {
     EXPECT_EQ(budget.scale(), 1.0f);
 }
 
+// On a software GPU Auto starts where such a GPU's frames would take it,
+// Low at the lowest scale, so its first seconds build no programs again;
+// where the frames allow it climbs, as from any start.
+TEST(FrameBudget, OnASoftwareGpuAutoStartsLowAndClimbsWhereTheFramesAllow) {
+    struct Case {
+        Device model;
+        float scale;
+        Quality level;
+    };
+    for (const Case& c : {Case{{60, 900}, 0.5f, Quality::Low}, Case{{3, 6}, 1.0f, Quality::High}}) {
+        FrameBudget budget(Quality::Auto, DeviceKind::SoftwareGpu);
+        EXPECT_EQ(budget.level(), Quality::Low);
+        EXPECT_EQ(budget.scale(), FrameBudget::minScale);
+        const Settled run = play(budget, c.model, 60 * 60, 5);
+        EXPECT_EQ(budget.scale(), c.scale);
+        EXPECT_EQ(budget.level(), c.level) << qualityName(budget.level());
+        EXPECT_LE(run.changesLate, 1);
+    }
+}
+
 TEST(FrameBudget, StallsAndChosenLevelsDoNotMoveTheScale) {
-    FrameBudget budget(Quality::Auto, false);
+    FrameBudget budget(Quality::Auto, DeviceKind::Desktop);
     for (int i = 0; i < 600; ++i) budget.frame(i % 60 == 0 ? 900.0 : 10.0);  // a load now and then
     EXPECT_EQ(budget.scale(), 1.0f);
 
-    FrameBudget chosen(Quality::Low, false);
+    FrameBudget chosen(Quality::Low, DeviceKind::SoftwareGpu);
     for (int i = 0; i < 600; ++i) chosen.frame(80);
     EXPECT_EQ(chosen.level(), Quality::Low);
     EXPECT_EQ(chosen.scale(), 1.0f);
