@@ -218,8 +218,8 @@ struct Page {
         const double now = emscripten_get_now() / 1000.0;
         // The interval between frames is what a pixel-bound phone pays for
         // its GPU too: Auto's render scale follows it.
-        if (lastTime >= 0) renderer->measureFrame((now - lastTime) * 1000.0);
         const double interval = lastTime < 0 ? 0 : (now - lastTime) * 1000.0;  // the last frame's, in ms
+        if (lastTime >= 0) renderer->measureFrame(interval);
         const double elapsed = lastTime < 0 ? 0 : std::min(now - lastTime, longestFrame);
         lastTime = now;
         // Whole frames of the game's fixed time, as many as the real time owes.

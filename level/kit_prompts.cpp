@@ -165,7 +165,7 @@ void PlayerRay::drawopen() {
 
 // ---- prompts -------------------------------------------------------------------------
 
-void PlayerRay::show(std::string_view name, Prompt prompt, bool shown) {
+GameObject* PlayerRay::show(std::string_view name, Prompt prompt, bool shown) {
     GameObject* object = engine().find(name);
     bool found = object != nullptr;
     if (object) {
@@ -186,15 +186,15 @@ void PlayerRay::show(std::string_view name, Prompt prompt, bool shown) {
                 break;
         }
     }
-    if (found || std::find(missing_.begin(), missing_.end(), name) != missing_.end()) return;
+    if (found || std::find(missing_.begin(), missing_.end(), name) != missing_.end()) return object;
     missing_.emplace_back(name);
     engine().log().warn("PlayerRay: the prompt \"" + std::string(name) +
                         "\" is missing from the scene or lacks its button or image; skipped");
+    return object;
 }
 
 void PlayerRay::offerSlide(bool hiding) {
-    show("slide", Prompt::Slide, true);
-    if (GameObject* slide = engine().find("slide"))
+    if (GameObject* slide = show("slide", Prompt::Slide, true))
         if (Image* image = slide->getComponent<Image>()) image->sprite.name = hiding ? "ui/hide" : "ui/slide";
 }
 

@@ -39,7 +39,8 @@ protected:
 
 private:
     enum class Prompt { TouchButton, ImageAndButton, Slide, ActionButton };
-    void show(std::string_view name, Prompt prompt, bool shown);
+    // Shows or hides a prompt; the prompt's object, if the scene has it.
+    GameObject* show(std::string_view name, Prompt prompt, bool shown);
     // The slide action, lit, with the icon of what it does: a hiding place
     // to get into or out of, or a drawer to pull out.
     void offerSlide(bool hiding);

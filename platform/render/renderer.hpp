@@ -104,8 +104,9 @@ public:
     // Everything the renderer has reported (also on stderr), each once.
     const std::vector<std::string>& reports() const;
 
-    // The quality level the player chose (Auto by default: High on a
-    // desktop, Medium on a phone, and a render scale that follows the frame).
+    // The quality level the player chose (Auto by default: where it starts
+    // goes by the device, see DeviceKind, and its render scale and level
+    // then follow the frame).
     void setQuality(Quality quality, DeviceKind device = DeviceKind::Desktop);
     // One frame's measured time (the interval between frames the player
     // saw): Auto's render scale follows it, or the GPU's own time for a

@@ -360,6 +360,21 @@ double luminance(const render::Image& image, int x, int y) {
     return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
 }
 
+// The luminance of each pixel of a region (bottom-left origin) that a thing
+// makes its own, as `own` judges by the pixel's luminance with the thing
+// and without it; sorted, dimmest first.
+std::vector<double> ownPixels(const render::Image& with, const render::Image& without, const Rect& r,
+                              const std::function<bool(double with, double without)>& own) {
+    std::vector<double> out;
+    for (int y = std::max(0, static_cast<int>(r.y0)); y < std::min(with.height, static_cast<int>(r.y1)); ++y)
+        for (int x = std::max(0, static_cast<int>(r.x0)); x < std::min(with.width, static_cast<int>(r.x1)); ++x) {
+            const double l = luminance(with, x, y);
+            if (own(l, luminance(without, x, y))) out.push_back(l);
+        }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 // The beam's circle on a plain wall, measured: the share of the picture it
 // lights (above half way from the dark to its middle) and the width of its
 // edge (from 80 % down to 20 %) as a share of its radius. A light without a
@@ -655,17 +670,8 @@ TEST_F(Screens, TheKeyCatchesTheBeamAsBrass) {
     // Polished brass throws the beam back in a small near-white highlight
     // well above its golden body: the key's own pixels (those it lights up,
     // not its shadow), their middle and their brightest few.
-    std::vector<double> own;
-    for (int y = std::max(0, static_cast<int>(where.y0)); y < std::min(with.height, static_cast<int>(where.y1)); ++y)
-        for (int x = std::max(0, static_cast<int>(where.x0)); x < std::min(with.width, static_cast<int>(where.x1)); ++x) {
-            const std::size_t i = (static_cast<std::size_t>(with.height - 1 - y) * with.width + x) * 4;
-            const auto luminance = [i](const render::Image& image) {
-                return 0.299 * image.rgba[i] + 0.587 * image.rgba[i + 1] + 0.114 * image.rgba[i + 2];
-            };
-            if (luminance(with) > luminance(without) + 20) own.push_back(luminance(with));
-        }
+    const std::vector<double> own = ownPixels(with, without, where, [](double l, double behind) { return l > behind + 20; });
     ASSERT_GT(own.size(), 200u) << "too little of the key to measure";
-    std::sort(own.begin(), own.end());
     const double body = own[own.size() / 2], glint = own[own.size() - 1 - own.size() / 200];
     std::printf("the key's body %.0f, its brightest half percent from %.0f\n", body, glint);
     EXPECT_GT(glint, 230) << "the key's highlight is not near white";
@@ -803,17 +809,9 @@ TEST_F(Screens, TheMonsterStandsOutInTheBeamNearAndFar) {
         const float skullHalf = std::fabs(onScreen(monster->position() + Vec3{0.55f, 1.92f, 0.1f}).x -
                                           onScreen(monster->position() + Vec3{0.55f, 1.92f, 0}).x);
         const Rect skullBox = around(eyes.x, eyes.y - skullHalf * 0.3f, skullHalf);
-        std::vector<double> own;
-        for (int y = std::max(0, static_cast<int>(skullBox.y0)); y < std::min(with.height, static_cast<int>(skullBox.y1)); ++y)
-            for (int x = std::max(0, static_cast<int>(skullBox.x0)); x < std::min(with.width, static_cast<int>(skullBox.x1)); ++x) {
-                const std::size_t i = (static_cast<std::size_t>(with.height - 1 - y) * with.width + x) * 4;
-                const auto luminance = [i](const render::Image& image) {
-                    return 0.299 * image.rgba[i] + 0.587 * image.rgba[i + 1] + 0.114 * image.rgba[i + 2];
-                };
-                if (luminance(with) < 170 && std::fabs(luminance(with) - luminance(without)) > 12) own.push_back(luminance(with));
-            }
+        const std::vector<double> own = ownPixels(
+            with, without, skullBox, [](double l, double behind) { return l < 170 && std::fabs(l - behind) > 12; });
         ASSERT_GT(own.size(), 100u) << "too little of its head in the view to measure";
-        std::sort(own.begin(), own.end());
         const double middle = own[own.size() / 2];
         std::printf("its head at %.0f m: %zu pixels, their middle %.0f (box %.0f %.0f %.0f %.0f)\n", c.distance, own.size(), middle, skullBox.x0, skullBox.y0, skullBox.x1, skullBox.y1);
         EXPECT_GT(middle, 40) << "its head is black in the beam at " << c.distance << " m";
@@ -932,17 +930,10 @@ TEST_F(Screens, TheHandHoldsTheFlashlightAtTheLowerRight) {
     torch->getComponent<MeshRenderer>()->enabled = false;
     const render::Image handAlone = shot("hand_without_its_lamp");
     torch->getComponent<MeshRenderer>()->enabled = true;
-    std::vector<double> lamp;
-    for (int y = 0; y < with.height; ++y)
-        for (int x = 0; x < with.width; ++x) {
-            const std::size_t i = (static_cast<std::size_t>(with.height - 1 - y) * with.width + x) * 4;
-            const auto luminance = [i](const render::Image& image) {
-                return 0.299 * image.rgba[i] + 0.587 * image.rgba[i + 1] + 0.114 * image.rgba[i + 2];
-            };
-            if (std::fabs(luminance(with) - luminance(handAlone)) > 6) lamp.push_back(luminance(with));
-        }
+    const Rect whole{0, 0, static_cast<float>(with.width), static_cast<float>(with.height)};
+    const std::vector<double> lamp =
+        ownPixels(with, handAlone, whole, [](double l, double handOnly) { return std::fabs(l - handOnly) > 6; });
     ASSERT_GT(lamp.size(), 1000u) << "no lamp in the hand";
-    std::sort(lamp.begin(), lamp.end());
     std::printf("the lamp in the hand: %zu pixels, their middle %.0f\n", lamp.size(), lamp[lamp.size() / 2]);
     EXPECT_GT(lamp[lamp.size() / 2], 24) << "the lamp is black in the dark";
 
